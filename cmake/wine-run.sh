@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine: wine-run.sh PREFIX LOADER program.exe [args...]
+# The Chinese locale makes Wine's ANSI code page 936 (GBK), as on our users' machines.
+set -euo pipefail
+prefix=$1 loader=$2
+shift 2
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+mkdir -p "$(dirname "$prefix")"
+# The first start creates the prefix; parallel tests wait for one another here.
+(
+  flock 9
+  if [ ! -f "$prefix/.ready" ]; then
+    "$loader" wineboot -i >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    touch "$prefix/.ready"
+  fi
+) 9>"$prefix.lock"
+exec "$loader" "$@"

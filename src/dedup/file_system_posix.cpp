@@ -1,0 +1,133 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "file_system.h"
+
+namespace chenglan {
+namespace {
+
+std::string Reason(const char* what, const std::string& path, int err) {
+  return std::string(what) + " " + path + ": " + std::strerror(err);
+}
+
+class PosixReplacement final : public ReplacementFile {
+ public:
+  PosixReplacement(int fd, std::string temp, std::string target)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~PosixReplacement() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+  }
+  bool Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t w = ::write(fd_, bytes.data(), bytes.size());
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        error_ = Reason("cannot write", temp_, errno);
+        return false;
+      }
+      bytes.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+  }
+  bool Commit() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+      error_ = Reason("cannot flush", temp_, errno);
+      return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      error_ = Reason("cannot close", temp_, errno);
+      return false;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      error_ = Reason("cannot replace", target_, errno);
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  int fd_;
+  std::string temp_, target_, error_;
+  bool committed_ = false;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
+                 std::string& error) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = Reason("cannot open", path, errno);
+      return false;
+    }
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      error = Reason("cannot read", path, errno);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = "cannot read " + path + ": not a regular file";
+      return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    char* out = allocate(size);
+    uint64_t got = 0;
+    while (got < size) {
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - got, 1u << 30));
+      ssize_t r = ::read(fd, out + got, chunk);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        error = Reason("cannot read", path, errno);
+        return false;
+      }
+      if (r == 0) break;
+      got += static_cast<uint64_t>(r);
+    }
+    if (got != size) {
+      error = "cannot read " + path + ": the file was shorter than its size";
+      return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
+                                                std::string& error) override {
+    std::string temp = TemporaryPathFor(path);
+    // A directory under the target's name fails now, before any work is written.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      error = "cannot write " + path + ": it is a directory";
+      return nullptr;
+    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = Reason("cannot create", temp, errno);
+      return nullptr;
+    }
+    return std::make_unique<PosixReplacement>(fd, std::move(temp), path);
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem fs;  // stateless
+  return fs;
+}
+
+}  // namespace chenglan

@@ -1,0 +1,46 @@
+// One stamped, coloured progress line on the program's console.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace chenglan {
+
+// The parts of the local time that a progress line shows, from one reading.
+struct Stamp {
+  int day = 1, hour = 0, minute = 0, second = 0;
+};
+using Clock = std::function<Stamp()>;
+Stamp LocalClockNow();
+
+// The console as LogProgress uses it. On Windows: the screen buffer behind
+// standard output; on a POSIX terminal: SGR colours.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // The attribute in force; false when standard output is no console.
+  virtual bool ReadAttribute(uint16_t& attribute) = 0;
+  virtual bool SetAttribute(uint16_t attribute) = 0;
+  // Writes the bytes as they are and lets them reach the console.
+  virtual void WriteFlush(std::string_view bytes) = 0;
+};
+// The console behind standard output, looked up afresh.
+std::unique_ptr<Console> OpenStdoutConsole();
+
+// Foreground bits of a colour number (1 black ... 16 bright white, anything
+// else white) on a black background.
+uint16_t AttributeOfColour(int32_t colour);
+
+// "9日14时5分9秒|" + message + CR LF.
+std::string FormatProgressLine(const Stamp& stamp, std::string_view message);
+
+void LogProgress(std::string_view message, int32_t colour, Console& console, const Clock& clock);
+// With the process's own console and the local clock.
+void LogProgress(std::string_view message, int32_t colour);
+
+// Where a run sends its progress lines.
+using ProgressSink = std::function<void(std::string_view message, int32_t colour)>;
+
+}  // namespace chenglan
