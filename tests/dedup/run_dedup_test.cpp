@@ -21,6 +21,9 @@ struct Logged {
   std::string message;
   int32_t colour;
   bool operator==(const Logged&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const Logged& l) {
+    return os << ::testing::PrintToString(l.message) << " colour " << l.colour;
+  }
 };
 
 struct Recorder {
@@ -151,14 +154,14 @@ TEST(RunDedup, UnwritableOutputIsReportedInsteadOfFinished) {
   testing::TempDir dir;
   const std::string in = dir.Path("in.txt");
   testing::WriteFile(in, "a\r\nb");
-  std::filesystem::create_directory(in + msg::kOutputSuffix);
+  ASSERT_TRUE(testing::MakeDirectory(in + msg::kOutputSuffix));
   Recorder log;
   RunOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
   EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
   auto expected = SixLines(in, 0);
   expected.back() = {msg::kWriteFailed + in + msg::kOutputSuffix, 10};
   EXPECT_EQ(log.lines, expected);
-  EXPECT_TRUE(std::filesystem::is_directory(in + msg::kOutputSuffix));
+  EXPECT_TRUE(testing::IsDirectory(in + msg::kOutputSuffix));
 }
 
 // A file system whose writes fail part-way, as a full disk does.

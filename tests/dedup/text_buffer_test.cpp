@@ -111,13 +111,13 @@ TEST(TextBuffer, SaveWritesExactBytesAndReplacesWhole) {
 
 TEST(TextBuffer, SaveOntoADirectoryFailsAndTouchesNothing) {
   testing::TempDir dir;
-  std::filesystem::create_directory(dir.Dir() / "taken");
+  ASSERT_TRUE(testing::MakeDirectory(dir.Path("taken")));
   TextBuffer buffer;
   buffer.Append("x");
   std::string error;
   EXPECT_FALSE(buffer.Save(dir.Path("taken"), SystemFileSystem(), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Dir() / "taken"));
+  EXPECT_TRUE(testing::IsDirectory(dir.Path("taken")));
   EXPECT_FALSE(testing::Exists(TemporaryPathFor(dir.Path("taken"))));
 }
 

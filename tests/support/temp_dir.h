@@ -1,12 +1,17 @@
 // A fresh directory per test, removed afterwards, and whole-file helpers.
 #pragma once
 #include <atomic>
-#include <chrono>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace chenglan::testing {
 
@@ -14,7 +19,7 @@ class TempDir {
  public:
   TempDir() {
     static std::atomic<int> counter{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    static const unsigned stamp = std::random_device{}();
     dir_ = std::filesystem::temp_directory_path() /
            ("chenglan-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
@@ -49,6 +54,25 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Through the same narrow (ANSI) calls as the program, so GBK names mean the same file.
+inline bool MakeDirectory(const std::string& path) {
+#ifdef _WIN32
+  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+#else
+  return ::mkdir(path.c_str(), 0777) == 0;
+#endif
+}
+
+inline bool IsDirectory(const std::string& path) {
+#ifdef _WIN32
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+#else
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
 }
 
 inline bool Exists(const std::string& path) {
