@@ -1,1 +1,1 @@
-# Sources of the job frame part of chenglan_ui (target_sources(chenglan_ui PRIVATE ...)).
+target_sources(chenglan_ui PRIVATE job_frame.cpp)
