@@ -33,6 +33,9 @@ class FileDialog {
   FileDialog(const FileDialog&) = default;
   FileDialog& operator=(const FileDialog&) = default;
 
+  // A new object equal to this one (there is no state to tell them apart).
+  virtual std::unique_ptr<FileDialog> Copy() const;
+
   // The full path chosen, or "" when the dialog returned 0 (cancel or failure).
   virtual std::string OpenFile(std::optional<bool> preview = {},
                                std::optional<std::string> title = {},
