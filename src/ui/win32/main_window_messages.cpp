@@ -1,0 +1,70 @@
+// MainWindow's messages: the click of 按钮1, and keeping the keyboard focus on
+// a control the way a dialog does.
+#include "main_window.h"
+#include "win32_job_window.h"
+
+namespace chenglan::win32 {
+namespace {
+
+bool IsOwnControl(HWND window, HWND control) {
+  return control != nullptr && IsChild(window, control);
+}
+
+// Moves the focus as a dialog would: an edit box that gets it by key has its text selected.
+void FocusByKey(HWND control) {
+  if (control == nullptr) return;
+  if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+    SendMessageA(control, EM_SETSEL, 0, -1);
+  SetFocus(control);
+}
+
+}  // namespace
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    self->controls_.window = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  return self->Handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND window = controls_.window;
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kOpenButtonId && HIWORD(wParam) == BN_CLICKED &&
+          reinterpret_cast<HWND>(lParam) == controls_.openButton) {
+        OnOpenFileClick(controls_, settings_);
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      // The focused control comes back when the window is active again.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (IsOwnControl(window, focus)) focusBeforeDeactivation_ = focus;
+      }
+      break;
+    case WM_SETFOCUS: {
+      const HWND target = IsOwnControl(window, focusBeforeDeactivation_) ? focusBeforeDeactivation_
+                                                                          : controls_.openButton;
+      SetFocus(target);
+      return 0;
+    }
+    case WM_NEXTDLGCTL:
+      // Sent by a multi-line edit box for Tab when the dialog keys are in use.
+      if (LOWORD(lParam) != 0) {
+        FocusByKey(reinterpret_cast<HWND>(wParam));
+      } else {
+        FocusByKey(GetNextDlgTabItem(window, GetFocus(), wParam != 0 ? TRUE : FALSE));
+      }
+      return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace chenglan::win32

@@ -1,0 +1,25 @@
+#include "start_up.h"
+
+#include <utility>
+
+#include "message_loop.h"
+#include "run_directory.h"
+
+namespace chenglan::win32 {
+
+std::unique_ptr<MainWindow> StartUp(JobSettings settings) {
+  auto window = std::make_unique<MainWindow>(std::move(settings));
+  ShowWindow(window->Controls().window, SW_SHOW);
+  return window;
+}
+
+void RunProgram(JobSettings settings) {
+  const std::unique_ptr<MainWindow> window = StartUp(std::move(settings));
+  RunMessageLoop(window->Controls().window);
+  // Never waits for a worker: the process ends here, and its threads with it.
+  ExitProcess(0);
+}
+
+JobSettings SystemJobSettings() { return JobSettings{.runDirectory = RunDirectory()}; }
+
+}  // namespace chenglan::win32

@@ -1,0 +1,21 @@
+// The program from its start to its end.
+#pragma once
+#include <memory>
+
+#include "main_window.h"
+
+namespace chenglan::win32 {
+
+// Makes MainWindow and shows it, not modal, and returns at once. Does not look
+// at whether the window could be made: the message loop does.
+std::unique_ptr<MainWindow> StartUp(JobSettings settings);
+
+// StartUp, then the message loop while the window exists, then the end of the
+// process with exit code 0. A job still under way ends with the process.
+[[noreturn]] void RunProgram(JobSettings settings);
+
+// What the program's jobs use: the system's dialogs, console and files, and
+// the directory of the executable.
+JobSettings SystemJobSettings();
+
+}  // namespace chenglan::win32
