@@ -13,6 +13,15 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset linux -j"$jobs" || status=1
 
+echo "== native tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset linux-sanitize >/dev/null
+cmake --build --preset linux-sanitize -j"$jobs"
+QT_QPA_PLATFORM=offscreen ctest --preset linux-sanitize -j"$jobs" || status=1
+
+echo "== fuzzing, a minute per target, and the kept failing inputs"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" || status=1
+ctest --test-dir build/fuzz -R _corpus || status=1
+
 # The product is the 32-bit build. Where this host's Wine cannot run 32-bit code
 # (some virtual machines refuse 32-bit programs), its tests run on the x86_64 build
 # of the same sources instead; the 32-bit build is still built.
