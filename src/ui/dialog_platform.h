@@ -15,6 +15,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commdlg.h>
 #else
 

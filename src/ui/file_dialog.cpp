@@ -71,15 +71,12 @@ std::string AskForOneFile(const DialogPlatform& platform, const ShowFileDialog& 
 
 std::unique_ptr<FileDialog> FileDialog::Copy() const { return std::make_unique<FileDialog>(*this); }
 
-std::string FileDialog::OpenFile(std::optional<bool> preview, std::optional<std::string> title,
-                                 std::optional<std::string> fileName,
-                                 std::optional<std::string> filter,
-                                 std::optional<std::string> initialDir,
-                                 std::optional<std::string> defaultExt,
-                                 std::optional<bool> createPrompt,
-                                 std::optional<bool> fileMustExist,
-                                 std::optional<bool> pathMustExist,
-                                 std::optional<bool> noChangeDir) const {
+std::string FileDialog::OpenFile(
+    std::optional<bool> preview, std::optional<std::string> title,
+    std::optional<std::string> fileName, std::optional<std::string> filter,
+    std::optional<std::string> initialDir, std::optional<std::string> defaultExt,
+    std::optional<bool> createPrompt, std::optional<bool> fileMustExist,
+    std::optional<bool> pathMustExist, std::optional<bool> noChangeDir) const {
   DWORD flags = OFN_EXPLORER;
   if (IsTrue(createPrompt)) flags |= OFN_CREATEPROMPT;
   if (IsTrue(fileMustExist)) flags |= OFN_FILEMUSTEXIST;

@@ -9,8 +9,8 @@
 
 extern "C" {
 // kernel32 exports RtlMoveMemory as a function of its own.
-__declspec(dllimport) VOID WINAPI RtlMoveMemory(PVOID destination, const VOID* source,
-                                                SIZE_T bytes);
+__declspec(dllimport) VOID WINAPI
+    RtlMoveMemory(PVOID destination, const VOID* source, SIZE_T bytes);
 // msvfw32's preview dialogs, declared here rather than through <vfw.h>, whose
 // macro would rename GetOpenFileNamePreview; the unsuffixed name is the ANSI one.
 __declspec(dllimport) BOOL WINAPI GetOpenFileNamePreview(LPOPENFILENAMEA dialog);
