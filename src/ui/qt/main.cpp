@@ -1,0 +1,51 @@
+// The program on Linux: a window of Qt 6, the progress lines on the terminal it
+// was started from.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+
+#include "file_dialog.h"
+#include "qt_job_window.h"
+#include "start_up.h"
+
+namespace {
+
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fputs("chenglan-dedup: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+               "The window needs a graphical session; without one, use the command-line\n"
+               "companion on the files instead.\n",
+               stderr);
+    return 1;
+  }
+  QApplication app(argc, argv);
+  // Qt's own texts in the dialogs, in the user's language where Qt has them.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtTexts);
+  }
+
+  chenglan::JobSettings settings;
+  settings.dialogs = &chenglan::SystemDialogPlatform();
+  settings.runDirectory = chenglan::qt::RunDirectory();
+  chenglan::qt::RunProgram(settings, [](int exitCode) {
+    // A job may still be running: end here, without destructors or waiting.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  });
+  return 0;
+}
