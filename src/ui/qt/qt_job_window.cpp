@@ -7,12 +7,21 @@
 #include <system_error>
 #include <thread>
 
+#include "file_dialog.h"
 #include "window_thread.h"
 
 namespace chenglan::qt {
+namespace {
+
+JobSettings WithDialogs(JobSettings settings) {
+  if (settings.dialogs == nullptr) settings.dialogs = &SystemDialogPlatform();
+  return settings;
+}
+
+}  // namespace
 
 QtJobWindow::QtJobWindow(MainWindow& window, JobSettings settings)
-    : window_(window), settings_(std::move(settings)) {
+    : window_(window), settings_(WithDialogs(std::move(settings))) {
   QObject::connect(window_.OpenButton(), &QPushButton::clicked, window_.OpenButton(),
                    [this] { OnOpenFileClick(); });
 }
