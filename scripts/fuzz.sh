@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_records
+cmake --build --preset fuzz -j"$(nproc)" --target fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_records fuzz_dialog_bytes
 status=0
-for target in fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_records; do
+for target in fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_records fuzz_dialog_bytes; do
   corpus=build/fuzz/corpus/$target
   artifacts=build/fuzz/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
