@@ -1,5 +1,7 @@
 #include "file_dialog.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialog_bytes.h"

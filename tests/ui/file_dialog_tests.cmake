@@ -21,5 +21,6 @@ if(WIN32)
   add_test(NAME real_dialogs
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/real_dialogs.sh
                    $<TARGET_FILE:real_dialogs> ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(real_dialogs PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # Alone, so that no other window takes the keyboard while it types.
+  set_tests_properties(real_dialogs PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
