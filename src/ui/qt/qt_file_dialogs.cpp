@@ -35,6 +35,18 @@ QStringList NameFilters(const std::vector<FilterEntry>& entries) {
   return filters;
 }
 
+// 1 for the first filter. With the patterns hidden, Qt may name the chosen
+// filter by its name alone.
+DWORD ChosenFilter(const QFileDialog& chooser, const QStringList& filters,
+                   const std::vector<FilterEntry>& entries) {
+  const QString chosen = chooser.selectedNameFilter();
+  qsizetype index = filters.indexOf(chosen);
+  for (size_t i = 0; index < 0 && i < entries.size(); ++i) {
+    if (QString::fromUtf8(entries[i].name) == chosen) index = static_cast<qsizetype>(i);
+  }
+  return static_cast<DWORD>(index + 1);
+}
+
 // QFileDialog with the system dialog's checks on the names the user gives.
 class FileChooser final : public QFileDialog {
  public:
@@ -98,7 +110,8 @@ BOOL ShowFileDialog(OPENFILENAMEA& dialog, bool save) {
   chooser.setDirectory(dialog.lpstrInitialDir != nullptr ? PathText(dialog.lpstrInitialDir)
                                                          : QDir::currentPath());
 
-  const QStringList filters = NameFilters(ReadFilterList(dialog.lpstrFilter));
+  const std::vector<FilterEntry> entries = ReadFilterList(dialog.lpstrFilter);
+  const QStringList filters = NameFilters(entries);
   if (!filters.isEmpty()) {
     chooser.setNameFilters(filters);
     if (dialog.nFilterIndex >= 1 && dialog.nFilterIndex <= static_cast<DWORD>(filters.size())) {
@@ -116,9 +129,7 @@ BOOL ShowFileDialog(OPENFILENAMEA& dialog, bool save) {
     paths.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
   }
   if (!WriteChosenFiles(dialog, paths)) return 0;
-  if (!filters.isEmpty()) {
-    dialog.nFilterIndex = static_cast<DWORD>(filters.indexOf(chooser.selectedNameFilter()) + 1);
-  }
+  if (!filters.isEmpty()) dialog.nFilterIndex = ChosenFilter(chooser, filters, entries);
   return 1;
 }
 
