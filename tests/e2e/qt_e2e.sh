@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The real Linux program on an X display (Xvfb), driven with xdotool through its
+# real open-file dialog: two jobs (mode 2 chosen while the dialog is open), the
+# output files checked byte for byte, the progress lines on the terminal, then
+# Esc while a dialog is open ends the program with exit code 0. Also: nothing
+# on standard output when it is no terminal, and advice when there is no display.
+#
+#   tests/e2e/qt_e2e.sh build/linux/src/ui/qt/chenglan-dedup
+#
+# Exit code 77 (skipped) when Xvfb, xdotool or script is missing.
+set -euo pipefail
+
+program=$(realpath "$1")
+
+if [ "${CHENGLAN_E2E_ON_DISPLAY:-}" != 1 ]; then
+  for tool in xvfb-run xdotool xwininfo script; do
+    command -v "$tool" >/dev/null || { echo "skip: $tool is missing"; exit 77; }
+  done
+  # Without a display the program says what to do instead, and does not start.
+  set +e
+  advice=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1 </dev/null)
+  status=$?
+  set -e
+  [ "$status" = 1 ] || { echo "FAIL: without a display the exit code is $status, not 1"; exit 1; }
+  grep -q "command-line" <<<"$advice" || { echo "FAIL: no advice without a display: $advice"; exit 1; }
+  echo "ok: without a display: exit code 1 and advice"
+
+  export CHENGLAN_E2E_ON_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$program"
+fi
+
+unset QT_QPA_PLATFORM
+work=$(mktemp -d)
+wm_pid=
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A light window manager where there is one: the frame then comes from it.
+if command -v openbox >/dev/null; then
+  openbox --config-file /dev/null >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+fi
+
+activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
+
+# The first visible window whose title is exactly $1.
+find_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_for_file() {
+  for _ in $(seq 300); do [ -f "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+caption='澄岚去重v1.0 文本去重复行'
+dialog_title='打开要去重的文件'
+suffix='_已去除重复完毕.txt'
+printf 'b\r\na\r\nb\r\nc' >"$work/first list.txt"
+printf 'zz\r\n\r\nzz\r\ny\r\n' >"$work/second.txt"
+printf 'c\r\nb\r\na\r\n' >"$work/first.expected"
+printf 'zz\r\ny\r\n\r\n' >"$work/second.expected"
+
+# Button and radio button centres in the client area: 按钮1 at (0,104) 272x120;
+# 单选框_方式2 at (16,56) 80x24 in 分组框1 at (288,112).
+button_x=136 button_y=164
+mode2_x=$((288 + 16 + 10)) mode2_y=$((112 + 56 + 12))
+
+# One job: click the button, give the path in the real dialog, confirm.
+# $2, when given, runs while the dialog is open.
+run_job() {
+  local window=$1 path=$2 during=${3:-}
+  activate "$window"
+  xdotool mousemove --window "$window" $button_x $button_y click 1
+  local dialog
+  dialog=$(find_window "$dialog_title") || fail "no open-file dialog after the click"
+  [ -n "$during" ] && $during "$window"
+  activate "$dialog"
+  xdotool type --delay 15 "$path"
+  xdotool key Return
+  wait_for_file "$path$suffix" || fail "no output for $path"
+  gone "$dialog_title" || fail "the dialog stayed open"
+}
+
+choose_mode2() {
+  activate "$1"
+  xdotool mousemove --window "$1" $mode2_x $mode2_y click 1
+}
+
+# --- Run 1: on a terminal, two jobs, then Esc while a dialog is open.
+script -qefc "$program" "$work/terminal.log" </dev/null >/dev/null &
+terminal_pid=$!
+window=$(find_window "$caption") || fail "the window did not appear"
+
+if [ -n "$wm_pid" ]; then
+  # With a frame, the outer size is 607x372 and the client area is what it leaves.
+  sleep 0.5  # the program fits itself to the frame once the frame is known
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
+  height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
+  [ $((width + left + right))x$((height + top + bottom)) = 607x372 ] ||
+    fail "outer size $((width + left + right))x$((height + top + bottom)), not 607x372"
+  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X:/ {print $4}')
+  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y:/ {print $4}')
+  [ $((x - left)),$((y - top)) = $(((1280 - 607) / 2)),$(((1024 - 372) / 2)) ] ||
+    fail "outer corner at $((x - left)),$((y - top)), not centred"
+  echo "ok: outer size 607x372, centred, frame $left,$right,$top,$bottom"
+fi
+
+run_job "$window" "$work/first list.txt"
+cmp "$work/first list.txt$suffix" "$work/first.expected" || fail "first output differs"
+echo "ok: first job, output byte for byte"
+
+run_job "$window" "$work/second.txt" choose_mode2
+cmp "$work/second.txt$suffix" "$work/second.expected" || fail "second output differs"
+echo "ok: second job with mode 2 chosen while its dialog was open"
+
+# A third click, and Esc in the window while the dialog is open: the program
+# ends at once, with exit code 0, and the dialog goes with it.
+activate "$window"
+xdotool mousemove --window "$window" $button_x $button_y click 1
+find_window "$dialog_title" >/dev/null || fail "no dialog for the third click"
+activate "$window"
+xdotool key Escape
+for _ in $(seq 100); do kill -0 $terminal_pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $terminal_pid 2>/dev/null && fail "the program did not end after Esc"
+set +e
+wait $terminal_pid
+status=$?
+set -e
+[ "$status" = 0 ] || fail "exit code $status after Esc"
+gone "$dialog_title" || fail "the dialog outlived the program"
+echo "ok: Esc with a dialog open ends the program with exit code 0"
+
+# Six stamped lines per job in bright green on black on the terminal.
+log=$(cat "$work/terminal.log")
+lines=$(grep -c $'\e\[92;40m[0-9]*日[0-9]*时[0-9]*分[0-9]*秒|' <<<"$log" || true)
+[ "$lines" = 12 ] || fail "$lines coloured progress lines on the terminal, not 12"
+grep -qF "|目录$work/first list.txt" <<<"$log" || fail "no 目录 line for the first file"
+[ "$(grep -c '|去除完毕' <<<"$log")" = 2 ] || fail "not two 去除完毕 lines"
+echo "ok: twelve progress lines in colour on the terminal"
+
+# --- Run 2: standard output is a file, not a terminal: a job, and nothing written there.
+rm -f "$work/first list.txt$suffix"
+"$program" >"$work/stdout.txt" 2>/dev/null </dev/null &
+plain_pid=$!
+window=$(find_window "$caption") || fail "the window did not appear the second time"
+run_job "$window" "$work/first list.txt"
+cmp "$work/first list.txt$suffix" "$work/first.expected" || fail "output of the second run differs"
+activate "$window"
+xdotool key Escape
+set +e
+wait $plain_pid
+status=$?
+set -e
+[ "$status" = 0 ] || fail "exit code $status after Esc in the second run"
+[ ! -s "$work/stdout.txt" ] || fail "progress written to a standard output that is no terminal"
+echo "ok: no progress lines when standard output is no terminal; exit code 0"
+echo "PASS"
