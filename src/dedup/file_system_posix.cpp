@@ -66,7 +66,8 @@ class PosixFileSystem final : public FileSystem {
  public:
   bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
                  std::string& error) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe would block here until someone writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       error = Reason("cannot open", path, errno);
       return false;
