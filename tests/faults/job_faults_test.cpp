@@ -109,9 +109,13 @@ TEST(JobFaults, EachFaultKeepsTheFolderAsItWasOrReplacesTheOutputWhole) {
        {{"folder", DirectoryEntry()}}},
       {"the output name is taken by a folder",
        "list.txt",
-       {{"list.txt", FileEntry(kInput)}, {Out("list.txt"), DirectoryEntry()}},
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), DirectoryEntry()},
+        {Out("list.txt") + "/kept.txt", FileEntry(kEarlier)}},
        WriteFailedEvents,
-       {{"list.txt", FileEntry(kInput)}, {Out("list.txt"), DirectoryEntry()}}},
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), DirectoryEntry()},
+        {Out("list.txt") + "/kept.txt", FileEntry(kEarlier)}}},
       {"an earlier output and the temporary file of a killed run",
        "list.txt",
        {{"list.txt", FileEntry(kInput)},
@@ -128,13 +132,7 @@ TEST(JobFaults, EachFaultKeepsTheFolderAsItWasOrReplacesTheOutputWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
-    for (const auto& [name, entry] : c.before) {
-      if (entry.kind == testing::Entry::Kind::Directory) {
-        ASSERT_TRUE(testing::MakeDirectory(dir.Path(name)));
-      } else {
-        testing::WriteFile(dir.Path(name), entry.bytes);
-      }
-    }
+    ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), c.before));
     ASSERT_EQ(Folder(dir), c.before);
     const std::string in = dir.Path(c.input);
     EXPECT_EQ(RunJob({1, in}, dir), c.events(in));

@@ -231,9 +231,10 @@ TEST(WriteFaults, ATargetThatBecomesADirectoryBeforeTheMoveIsNotReplaced) {
   lines.push_back({msg::kWriteFailed + out, 10});
   EXPECT_EQ(watch.lines, lines);
   EXPECT_EQ(TakeSnapshot(dir.Dir().string()),
-            (Snapshot{{kInName, FileEntry(kInput)}, {kOutName, testing::DirectoryEntry()}}))
+            (Snapshot{{kInName, FileEntry(kInput)},
+                      {kOutName, testing::DirectoryEntry()},
+                      {kOutName + "/inside.txt", FileEntry("kept")}}))
       << "no temporary file left beside the directory";
-  EXPECT_EQ(testing::ReadFile(out + "/inside.txt"), "kept");
 }
 
 }  // namespace

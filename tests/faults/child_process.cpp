@@ -1,0 +1,113 @@
+#include "child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace chenglan::testing {
+
+Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) {
+  const std::string out = streams_.Path("stdout"), err = streams_.Path("stderr");
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const passwd* nobody = options.asNobody ? ::getpwnam("nobody") : nullptr;
+  const uid_t uid = nobody ? nobody->pw_uid : 0;
+  const gid_t gid = nobody ? nobody->pw_gid : 0;
+
+  pid_ = ::fork();
+  if (pid_ != 0) return;
+  // The child: only calls that are safe after fork.
+  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+  if (options.addressSpace != 0) {
+    const rlimit limit{options.addressSpace, options.addressSpace};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+  }
+  if (options.asNobody) {
+    if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+        ::setuid(uid) != 0) {
+      ::_exit(127);
+    }
+  }
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+}
+
+bool Child::HasEnded() {
+  if (!ended_ && pid_ > 0) {
+    pid_t r;
+    do {
+      r = ::waitpid(pid_, &status_, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    ended_ = r == pid_;
+  }
+  return ended_ || pid_ <= 0;
+}
+
+bool Child::HasOpen(const std::string& path) const {
+  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  DIR* d = ::opendir(fds.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(d)) {
+    char target[4096];
+    const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) found = true;
+  }
+  ::closedir(d);
+  return found;
+}
+
+void Child::Signal(int signal) {
+  if (pid_ > 0 && !ended_) ::kill(pid_, signal);
+}
+
+Ended Child::Wait() {
+  Ended ended;
+  if (pid_ <= 0) return ended;
+  while (!ended_) {
+    const pid_t r = ::waitpid(pid_, &status_, 0);
+    if (r == pid_) ended_ = true;
+    if (r < 0 && errno != EINTR) break;
+  }
+  if (WIFEXITED(status_)) ended.exitCode = WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) ended.signal = WTERMSIG(status_);
+  ended.out = ReadFile(streams_.Path("stdout"));
+  ended.err = ReadFile(streams_.Path("stderr"));
+  return ended;
+}
+
+Ended Child::WaitOrKill() {
+  bool hung = true;
+  for (int tick = 0; tick < 60 * 100; ++tick) {
+    if (HasEnded()) {
+      hung = false;
+      break;
+    }
+    ::usleep(10000);
+  }
+  if (hung) Signal(SIGKILL);
+  Ended ended = Wait();
+  ended.hung = hung;
+  return ended;
+}
+
+bool CanRunAsNobody() { return ::geteuid() == 0 && ::getpwnam("nobody") != nullptr; }
+
+}  // namespace chenglan::testing

@@ -1,0 +1,317 @@
+// The command-line companion, started as a process, under the faults a real
+// machine deals out: missing and unreadable inputs, outputs it may not write, a
+// full disk, a kill in the middle of the write, memory that runs out. After each
+// the folder holds what it held before, or the new output whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "folder_snapshot.h"
+#include "generated_lines.h"
+#include "messages.h"
+#include "temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CHENGLAN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHENGLAN_UNDER_ASAN 1
+#endif
+#endif
+
+namespace chenglan {
+namespace {
+
+using testing::DirectoryEntry;
+using testing::FileEntry;
+using testing::Snapshot;
+using testing::TakeSnapshot;
+
+constexpr char kCli[] = CHENGLAN_CLI_PATH;
+constexpr char kInput[] = "b\r\na\r\nb\r\nc";
+constexpr char kOutput[] = "c\r\nb\r\na\r\n";
+constexpr char kEarlier[] = "an earlier output\r\n";
+constexpr char kTemporarySuffix[] = ".chenglan-tmp";
+
+std::string Out(const std::string& name) { return name + messages::kOutputSuffix; }
+
+// The command line with names inside the folder made into paths.
+std::vector<std::string> Command(const testing::TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{kCli};
+  for (const auto& a : args) argv.push_back(a.starts_with("-") ? a : dir.Path(a));
+  return argv;
+}
+
+void ExpectReason(const testing::Ended& ended, const std::vector<std::string>& fragments) {
+  for (const auto& f : fragments) {
+    EXPECT_NE(ended.err.find(f), std::string::npos) << "stderr lacks \"" << f << "\":\n" << ended.err;
+  }
+}
+
+TEST(CliFaults, EachFaultIsReportedAndTheFolderKeptOrTheOutputReplacedWhole) {
+  const Snapshot listAndEarlier = {{"list.txt", FileEntry(kInput)},
+                                   {Out("list.txt"), FileEntry(kEarlier)}};
+  const Snapshot listAndNew = {{"list.txt", FileEntry(kInput)},
+                               {Out("list.txt"), FileEntry(kOutput)}};
+  struct Case {
+    const char* name;
+    Snapshot before;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> reason;  // fragments stderr must hold
+    Snapshot after;
+    // What the entries cannot say: a pipe, permissions.
+    std::function<void(const testing::TempDir&)> arrange;
+    // Run as an unprivileged user, for whom permissions count.
+    bool unprivileged = false;
+  } cases[] = {
+      {"input missing",
+       {{Out("gone.txt"), FileEntry(kEarlier)}},
+       {"gone.txt"},
+       1,
+       {"gone.txt", std::strerror(ENOENT)},
+       {{Out("gone.txt"), FileEntry(kEarlier)}}},
+      {"input is a folder",
+       {{"folder", DirectoryEntry()}, {"folder/a.txt", FileEntry(kInput)}},
+       {"folder"},
+       1,
+       {"folder", "not a regular file"},
+       {{"folder", DirectoryEntry()}, {"folder/a.txt", FileEntry(kInput)}}},
+      {"input is a named pipe that nobody writes to",
+       {},
+       {"pipe"},
+       1,
+       {"pipe", "not a regular file"},
+       {{"pipe", {testing::Entry::Kind::Special, {}}}},
+       [](const testing::TempDir& d) { ::mkfifo(d.Path("pipe").c_str(), 0666); }},
+      {"input unreadable",
+       listAndEarlier,
+       {"list.txt"},
+       1,
+       {"list.txt", std::strerror(EACCES)},
+       listAndEarlier,
+       [](const testing::TempDir& d) { ::chmod(d.Path("list.txt").c_str(), 0); },
+       true},
+      {"output name taken by a folder",
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), DirectoryEntry()},
+        {Out("list.txt") + "/kept.txt", FileEntry(kEarlier)}},
+       {"list.txt"},
+       1,
+       {Out("list.txt"), "directory"},
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), DirectoryEntry()},
+        {Out("list.txt") + "/kept.txt", FileEntry(kEarlier)}}},
+      {"output in a folder that does not exist",
+       {{"list.txt", FileEntry(kInput)}},
+       {"-o", "nowhere/out.txt", "list.txt"},
+       1,
+       {"nowhere/out.txt", std::strerror(ENOENT)},
+       {{"list.txt", FileEntry(kInput)}}},
+      {"output in a folder it may not write",
+       listAndEarlier,
+       {"list.txt"},
+       1,
+       {Out("list.txt"), std::strerror(EACCES)},
+       listAndEarlier,
+       [](const testing::TempDir& d) { ::chmod(d.Dir().c_str(), 0555); },
+       true},
+      {"earlier output and the temporary file of a killed run",
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), FileEntry(kEarlier)},
+        {Out("list.txt") + kTemporarySuffix, FileEntry("half of an out")}},
+       {"list.txt"},
+       0,
+       {},
+       listAndNew},
+      {"several files, the middle one missing",
+       {{"a.txt", FileEntry(kInput)}, {"c.txt", FileEntry("x\r\nx")}},
+       {"a.txt", "gone.txt", "c.txt"},
+       1,
+       {"gone.txt", std::strerror(ENOENT)},
+       {{"a.txt", FileEntry(kInput)},
+        {Out("a.txt"), FileEntry(kOutput)},
+        {"c.txt", FileEntry("x\r\nx")},
+        {Out("c.txt"), FileEntry("x\r\n")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), c.before));
+    ASSERT_EQ(TakeSnapshot(dir.Dir().string()), c.before);
+    testing::ChildOptions options;
+    if (c.unprivileged && ::geteuid() == 0) {
+      if (!testing::CanRunAsNobody()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": root, and no user \"nobody\" to run as\n";
+        continue;
+      }
+      options.asNobody = true;
+    }
+    if (c.arrange) c.arrange(dir);
+    const testing::Ended ended = testing::RunToEnd(Command(dir, c.args), options);
+    ::chmod(dir.Dir().c_str(), 0755);
+    EXPECT_FALSE(ended.hung);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.err;
+    ExpectReason(ended, c.reason);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ended.err, "");
+    }
+    EXPECT_EQ(TakeSnapshot(dir.Dir().string()), c.after);
+  }
+}
+
+// A small file system of its own, mounted for the test and gone afterwards.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& where, const char* size) : where_(where) {
+    if (!testing::MakeDirectory(where)) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    const std::string options = std::string("size=") + size;
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+  uint64_t FreeBytes() const {
+    struct statvfs s {};
+    ::statvfs(where_.c_str(), &s);
+    return static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
+  }
+
+ private:
+  std::string where_, error_;
+  bool mounted_ = false;
+};
+
+TEST(CliFullDisk, AFullDiskKeepsTheEarlierOutputAndGivesItsSpaceBack) {
+  testing::TempDir dir;
+  const std::string disk = dir.Path("disk");
+  SmallDisk small(disk, "1m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a 1 MB tmpfs here: " << small.Error();
+
+  // 432 KB of input and 300 KB of earlier output leave less room than the new
+  // output needs.
+  const auto lines = testing::DistinctHexLines(24000);
+  const std::string earlier(300 << 10, 'e');
+  const Snapshot before = {{"list.txt", FileEntry(lines.input)},
+                           {Out("list.txt"), FileEntry(earlier)}};
+  ASSERT_TRUE(testing::MakeEntries(disk, before));
+  const uint64_t freeBefore = small.FreeBytes();
+  ASSERT_LT(freeBefore, lines.output.size());
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("full, run " + std::to_string(attempt));
+    const auto ended = testing::RunToEnd({kCli, disk + "/list.txt"});
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, 1);
+    ExpectReason(ended, {std::strerror(ENOSPC)});
+    EXPECT_EQ(TakeSnapshot(disk), before) << "no partial output, no temporary file";
+    EXPECT_EQ(small.FreeBytes(), freeBefore) << "the space of the failed write is free again";
+  }
+
+  SCOPED_TRACE("room made by removing the earlier output");
+  ASSERT_EQ(::unlink((disk + "/" + Out("list.txt")).c_str()), 0);
+  const auto ended = testing::RunToEnd({kCli, disk + "/list.txt"});
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_EQ(TakeSnapshot(disk), (Snapshot{{"list.txt", FileEntry(lines.input)},
+                                          {Out("list.txt"), FileEntry(lines.output)}}));
+}
+
+TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
+  testing::TempDir dir;
+  // 72 MB of distinct lines: the write and its flush take long enough to be hit.
+  const auto lines = testing::DistinctHexLines(4'000'000);
+  const std::string in = dir.Path("list.txt");
+  const std::string temporary = dir.Path(Out("list.txt") + kTemporarySuffix);
+  ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), {{"list.txt", FileEntry(lines.input)},
+                                                        {Out("list.txt"), FileEntry(kEarlier)}}));
+  int kills = 0;
+  for (int attempt = 1; attempt <= 6 && kills < 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    testing::Child child({kCli, in});
+    // Killed as soon as it holds its temporary file open (emptied, since a
+    // leftover of an earlier kill is reused) with some output in it.
+    bool struck = false;
+    while (!child.HasEnded()) {
+      struct stat st {};
+      if (child.HasOpen(temporary) && ::stat(temporary.c_str(), &st) == 0 && st.st_size > 0) {
+        child.Signal(SIGKILL);
+        struck = true;
+        std::cout << "killed when the temporary file held " << st.st_size << " bytes\n";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const auto ended = child.Wait();
+    if (!struck || ended.signal != SIGKILL) {
+      // It had finished: the output is the whole new one. Start again from the earlier one.
+      std::cout << "the run ended before it was killed\n";
+      EXPECT_EQ(ended.exitCode, 0) << ended.err;
+      EXPECT_TRUE(testing::ReadFile(dir.Path(Out("list.txt"))) == lines.output);
+      testing::WriteFile(dir.Path(Out("list.txt")), kEarlier);
+      continue;
+    }
+    ++kills;
+    Snapshot after = TakeSnapshot(dir.Dir().string());
+    EXPECT_TRUE(after["list.txt"] == FileEntry(lines.input)) << "the input is only read";
+    const auto& output = after[Out("list.txt")];
+    EXPECT_TRUE(output == FileEntry(kEarlier) || output == FileEntry(lines.output))
+        << "under the output name: the earlier output or the whole new one, "
+        << output.bytes.size() << " bytes found";
+    after.erase("list.txt");
+    after.erase(Out("list.txt"));
+    after.erase(Out("list.txt") + kTemporarySuffix);
+    EXPECT_EQ(after, Snapshot{}) << "at most the one temporary file is left";
+  }
+  ASSERT_EQ(kills, 2) << "the write was never caught under way";
+
+  const auto ended = testing::RunToEnd({kCli, in});
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) ==
+              (Snapshot{{"list.txt", FileEntry(lines.input)},
+                        {Out("list.txt"), FileEntry(lines.output)}}))
+      << "the next run replaces the output whole and reuses the leftover temporary name";
+}
+
+TEST(CliOutOfMemory, RunningOutOfMemoryIsReportedAndWritesNothing) {
+#ifdef CHENGLAN_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  testing::TempDir dir;
+  // 72 MB in 4 M lines: read whole it fits the limit, sorted it does not.
+  const auto lines = testing::DistinctHexLines(4'000'000);
+  const Snapshot before = {{"list.txt", FileEntry(lines.input)},
+                           {Out("list.txt"), FileEntry(kEarlier)}};
+  ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), before));
+  const auto ended = testing::RunToEnd({kCli, dir.Path("list.txt")},
+                                       {.addressSpace = lines.input.size() + (48 << 20)});
+  EXPECT_EQ(ended.signal, 0) << "no crash";
+  EXPECT_EQ(ended.exitCode, 1) << ended.err;
+  EXPECT_NE(ended.err, "");
+  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) == before)
+      << "input and earlier output unchanged, no temporary file";
+}
+
+}  // namespace
+}  // namespace chenglan
