@@ -11,7 +11,7 @@ int32_t IsMode2Checked(JobWindow& window) { return window.IsMode2RadioChecked() 
 void DedupJob(JobWindow& window, const JobSettings& settings) {
   std::string path;
   {
-    const FileDialog dialog(settings.dialogs ? *settings.dialogs : SystemDialogPlatform());
+    const FileDialog dialog(*settings.dialogs);
     path = dialog.OpenFile(/*preview*/ {}, std::string(layout::kOpenDialogTitle), /*fileName*/ {},
                            std::string(layout::kOpenDialogFilter), settings.runDirectory,
                            /*defaultExt*/ {}, /*createPrompt*/ true, /*fileMustExist*/ true);

@@ -21,7 +21,8 @@ class JobWindow {
 };
 
 struct JobSettings {
-  // The dialogs' platform functions; the system's when null.
+  // The dialogs' platform functions (SystemDialogPlatform() in the program);
+  // never null. Passed in, so that the frame does not tie itself to one platform.
   const DialogPlatform* dialogs = nullptr;
   // The directory that holds the program's executable, without a trailing separator.
   std::string runDirectory;

@@ -10,8 +10,6 @@
 namespace chenglan::win32 {
 namespace {
 
-constexpr char kClassName[] = "ChenglanDedupMainWindow";
-
 bool RegisterMainWindowClass(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -21,7 +19,7 @@ bool RegisterMainWindowClass(HINSTANCE instance, WNDPROC procedure) {
   windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   // The system's colour for dialog and button faces.
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = kMainWindowClassName;
   return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -49,7 +47,7 @@ MainWindow::MainWindow(JobSettings settings) : settings_(std::move(settings)) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!RegisterMainWindowClass(instance, &MainWindow::Procedure)) return;
   // Outer size and position as given: no menu, the frame is inside the size.
-  CreateWindowExA(0, kClassName, layout::kWindowCaption,
+  CreateWindowExA(0, kMainWindowClassName, layout::kWindowCaption,
                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
                   Centred(GetSystemMetrics(SM_CXSCREEN), layout::kWindowWidth),
                   Centred(GetSystemMetrics(SM_CYSCREEN), layout::kWindowHeight),
@@ -64,29 +62,33 @@ MainWindow::~MainWindow() {
 
 void MainWindow::MakeControls() {
   const HWND window = controls_.window;
-  // Wraps at the box's width and scrolls only vertically; Enter makes a new line;
-  // the selection hides while the box has no focus.
+  // The note box and the button each start a group of their own, so that the
+  // arrow keys stay between the two radio buttons.
+  // The note wraps at the box's width and scrolls only vertically; Enter makes
+  // a new line; the selection hides while the box has no focus.
   controls_.noteBox = MakeControl(
       window, WS_EX_CLIENTEDGE, "EDIT", layout::kNoteText,
-      WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, layout::kNoteBox,
-      kNoteBoxId);
+      WS_GROUP | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+      layout::kNoteBox, kNoteBoxId);
   SendMessageA(controls_.noteBox, EM_SETSEL, 0, 0);  // caret at the start, nothing selected
 
   controls_.openButton =
       MakeControl(window, 0, "BUTTON", layout::kOpenButtonText,
-                  WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, layout::kOpenButton,
-                  kOpenButtonId);
+                  WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
+                  layout::kOpenButton, kOpenButtonId);
 
   // The radio buttons are the group box's children; the dialog keys reach
   // into it because it is a control parent.
   controls_.modeGroup = MakeControl(window, WS_EX_CONTROLPARENT, "BUTTON", layout::kModeGroupText,
                                     BS_GROUPBOX | BS_LEFT, layout::kModeGroup, kModeGroupId);
+  // One group: it starts at the first, and the group box holds nothing else.
   constexpr DWORD kRadio = WS_TABSTOP | BS_AUTORADIOBUTTON | BS_LEFT | BS_VCENTER;
-  // One group: it starts at the first and the group box holds nothing else.
   controls_.mode1Radio = MakeControl(controls_.modeGroup, 0, "BUTTON", layout::kMode1Text,
                                      WS_GROUP | kRadio, layout::kMode1Radio, kMode1RadioId);
   controls_.mode2Radio = MakeControl(controls_.modeGroup, 0, "BUTTON", layout::kMode2Text, kRadio,
                                      layout::kMode2Radio, kMode2RadioId);
+  KeepTabStop(controls_.mode1Radio);
+  KeepTabStop(controls_.mode2Radio);
   SendMessageA(controls_.mode1Radio, BM_SETCHECK, BST_CHECKED, 0);
 }
 

@@ -18,6 +18,9 @@ inline constexpr int kModeGroupId = 103;
 inline constexpr int kMode1RadioId = 104;
 inline constexpr int kMode2RadioId = 105;
 
+// The window class of MainWindow.
+inline constexpr char kMainWindowClassName[] = "ChenglanDedupMainWindow";
+
 struct MainWindowControls {
   HWND window = nullptr;
   HWND noteBox = nullptr;     // 编辑框1
@@ -43,6 +46,11 @@ class MainWindow {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void MakeControls();
+  // Both radio buttons stay tab stops: the system takes the tab stop off a
+  // radio button whenever it is unchecked.
+  static void KeepTabStop(HWND radio);
+  static LRESULT CALLBACK RadioProcedure(HWND radio, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR data);
 
   JobSettings settings_;
   MainWindowControls controls_;

@@ -1,6 +1,9 @@
 // MainWindow's messages: the click of 按钮1, and keeping the keyboard focus on
 // a control the way a dialog does.
 #include "main_window.h"
+
+#include <commctrl.h>
+
 #include "win32_job_window.h"
 
 namespace chenglan::win32 {
@@ -65,6 +68,22 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void MainWindow::KeepTabStop(HWND radio) {
+  SetWindowSubclass(radio, &MainWindow::RadioProcedure, 0, 0);
+}
+
+LRESULT CALLBACK MainWindow::RadioProcedure(HWND radio, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR, DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(radio, message, wParam, lParam);
+  if (message == BM_SETCHECK) {
+    const LONG style = GetWindowLongA(radio, GWL_STYLE);
+    if (!(style & WS_TABSTOP)) SetWindowLongA(radio, GWL_STYLE, style | WS_TABSTOP);
+  } else if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(radio, &MainWindow::RadioProcedure, 0);
+  }
+  return result;
 }
 
 }  // namespace chenglan::win32

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "file_dialog.h"
 #include "message_loop.h"
 #include "run_directory.h"
 
@@ -20,6 +21,8 @@ void RunProgram(JobSettings settings) {
   ExitProcess(0);
 }
 
-JobSettings SystemJobSettings() { return JobSettings{.runDirectory = RunDirectory()}; }
+JobSettings SystemJobSettings() {
+  return JobSettings{.dialogs = &SystemDialogPlatform(), .runDirectory = RunDirectory()};
+}
 
 }  // namespace chenglan::win32
