@@ -11,6 +11,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 
 if [ "${CHENGLAN_E2E_ON_DISPLAY:-}" != 1 ]; then
   for tool in xvfb-run xdotool xwininfo script; do
@@ -38,27 +39,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  cat "$work"/*.err 2>/dev/null || true
+  exit 1
+}
 
 # A light window manager where there is one: the frame then comes from it.
-if command -v openbox >/dev/null; then
-  openbox --config-file /dev/null >/dev/null 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-fi
+. "$here/qt_x_session.sh"
+start_window_manager
 
 activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
-
-# The first visible window whose title is exactly $1.
-find_window() {
-  local id
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 gone() {
   for _ in $(seq 100); do
@@ -93,7 +84,7 @@ run_job() {
   activate "$window"
   xdotool mousemove --window "$window" $button_x $button_y click 1
   local dialog
-  dialog=$(find_window "$dialog_title") || fail "no open-file dialog after the click"
+  dialog=$(find_window "^$dialog_title\$") || fail "no open-file dialog after the click"
   [ -n "$during" ] && $during "$window"
   activate "$dialog"
   xdotool type --delay 15 "$path"
@@ -108,9 +99,9 @@ choose_mode2() {
 }
 
 # --- Run 1: on a terminal, two jobs, then Esc while a dialog is open.
-script -qefc "$program" "$work/terminal.log" </dev/null >/dev/null &
+script -qefc "$program 2>'$work/terminal.err'" "$work/terminal.log" </dev/null >/dev/null &
 terminal_pid=$!
-window=$(find_window "$caption") || fail "the window did not appear"
+window=$(find_window "^$caption\$") || fail "the window did not appear"
 
 if [ -n "$wm_pid" ]; then
   # With a frame, the outer size is 607x372 and the client area is what it leaves.
@@ -139,7 +130,7 @@ echo "ok: second job with mode 2 chosen while its dialog was open"
 # ends at once, with exit code 0, and the dialog goes with it.
 activate "$window"
 xdotool mousemove --window "$window" $button_x $button_y click 1
-find_window "$dialog_title" >/dev/null || fail "no dialog for the third click"
+find_window "^$dialog_title\$" >/dev/null || fail "no dialog for the third click"
 activate "$window"
 xdotool key Escape
 for _ in $(seq 100); do kill -0 $terminal_pid 2>/dev/null || break; sleep 0.1; done
@@ -162,9 +153,9 @@ echo "ok: twelve progress lines in colour on the terminal"
 
 # --- Run 2: standard output is a file, not a terminal: a job, and nothing written there.
 rm -f "$work/first list.txt$suffix"
-"$program" >"$work/stdout.txt" 2>/dev/null </dev/null &
+"$program" >"$work/stdout.txt" 2>"$work/plain.err" </dev/null &
 plain_pid=$!
-window=$(find_window "$caption") || fail "the window did not appear the second time"
+window=$(find_window "^$caption\$") || fail "the window did not appear the second time"
 run_job "$window" "$work/first list.txt"
 cmp "$work/first list.txt$suffix" "$work/first.expected" || fail "output of the second run differs"
 activate "$window"
