@@ -1,10 +1,13 @@
 #include "run_dedup.h"
 
+#include <limits>
 #include <new>
 
+#include "block_writer.h"
 #include "dedup_engine.h"
+#include "large_block.h"
 #include "messages.h"
-#include "text_buffer.h"
+#include "sorted_lines.h"
 
 namespace chenglan {
 
@@ -20,48 +23,81 @@ std::string Join(std::string_view a, std::string_view b) {
   return s;
 }
 
-void Run(const std::string& path, const ModeQuery& mode1Query, const ModeQuery& mode2Query,
-         const ProgressSink& log, FileSystem& files, RunOutcome& outcome) {
+// The input's bytes with room after them for the engine's NUL ends and key reads.
+struct Input {
+  LargeBlock bytes;
+  size_t size = 0;
+};
+
+constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
+
+bool ReadInput(const std::string& path, FileSystem& files, Input& input, std::string& error) {
+  auto allocate = [&](uint64_t size) -> char* {
+    if (size > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
+    input.size = static_cast<size_t>(size);
+    input.bytes = LargeBlock(input.size + kPadding);  // the padding comes zeroed
+    return input.bytes.Data();
+  };
+  return files.ReadWhole(path, allocate, error);
+}
+
+template <class Offset>
+void SortAndWrite(Input& input, const ModeQuery& mode1Query, const ModeQuery& mode2Query,
+                  const ProgressSink& log, FileSystem& files, const EngineTuning& tuning,
+                  const std::string& path, RunOutcome& outcome) {
   using messages::kColourFailure;
   using messages::kColourProgress;
-  log(Join(messages::kDirectory, path), kColourProgress);
-
-  TextBuffer input;
-  if (!input.Load(path, files, outcome.error)) {
-    // An unreadable input is not an empty one: say so and write nothing.
-    log(Join(messages::kReadFailed, path), kColourFailure);
-    outcome.status = RunOutcome::Status::ReadFailed;
-    return;
-  }
-
-  // Lines stay views into the input, which therefore lives until the output is written.
-  std::vector<std::string_view> lines = SplitLines(input.Bytes());
-  SortLinesDescending(lines);
+  // Lines stay places in the input, which therefore lives until the output is written.
+  const SortedLines<Offset> lines(input.bytes.Data(), input.size, tuning);
   log(messages::kSorted, kColourProgress);
 
-  std::vector<uint64_t> duplicates = FindDuplicates(lines);
-  outcome.lines = lines.size();
-  outcome.duplicates = duplicates.size();
+  outcome.lines = lines.Count();
+  outcome.duplicates = lines.Duplicates();
   log(Join(messages::kToDeletePrefix,
-           std::to_string(duplicates.size()) + messages::kToDeleteSuffix),
+           std::to_string(outcome.duplicates) + messages::kToDeleteSuffix),
       kColourProgress);
   log(messages::kDeleted, kColourProgress);
 
-  TextBuffer output;
-  duplicates.push_back(lines.size() + 1);  // end marker
-  if (mode1Query() == 1) {
-    AppendByMode1(lines, duplicates, output);
-  } else if (mode2Query() == 1) {
-    AppendByMode2(lines, duplicates, output);
+  // The radio buttons count as they stand now, after the duplicates are known.
+  const int mode = mode1Query() == 1 ? 1 : (mode2Query() == 1 ? 2 : 0);
+  // Streamed to a temporary file beside the output; moved over it only when whole.
+  bool written = false;
+  auto file = files.BeginReplace(outcome.outputPath, outcome.error);
+  if (file) {
+    BlockWriter out(*file);
+    if (mode == 1) AppendByMode1(lines, out);
+    if (mode == 2) AppendByMode2(lines, out);
+    written = out.Finish();
   }
 
   log(Join(messages::kFilePath, path), kColourProgress);
-  if (!output.Save(outcome.outputPath, files, outcome.error)) {
+  if (file && written) written = file->Commit();
+  if (file && !written) outcome.error = file->Error();
+  if (!written) {
     log(Join(messages::kWriteFailed, outcome.outputPath), kColourFailure);
     outcome.status = RunOutcome::Status::WriteFailed;
     return;
   }
   log(messages::kFinished, kColourProgress);
+}
+
+void Run(const std::string& path, const ModeQuery& mode1Query, const ModeQuery& mode2Query,
+         const ProgressSink& log, FileSystem& files, const EngineTuning& tuning, RunOutcome& outcome) {
+  log(Join(messages::kDirectory, path), messages::kColourProgress);
+
+  Input input;
+  if (!ReadInput(path, files, input, outcome.error)) {
+    // An unreadable input is not an empty one: say so and write nothing.
+    log(Join(messages::kReadFailed, path), messages::kColourFailure);
+    outcome.status = RunOutcome::Status::ReadFailed;
+    return;
+  }
+  // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
+  if (input.size <= std::numeric_limits<uint32_t>::max()) {
+    SortAndWrite<uint32_t>(input, mode1Query, mode2Query, log, files, tuning, path, outcome);
+  } else {
+    SortAndWrite<uint64_t>(input, mode1Query, mode2Query, log, files, tuning, path, outcome);
+  }
 }
 
 }  // namespace
@@ -74,7 +110,7 @@ RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
   RunOutcome outcome;
   outcome.outputPath = options.outputPath.empty() ? OutputPathFor(path) : options.outputPath;
   try {
-    Run(path, mode1Query, mode2Query, log, files, outcome);
+    Run(path, mode1Query, mode2Query, log, files, options.engine, outcome);
   } catch (const std::bad_alloc&) {
     // Everything the run held is released by now; nothing was written.
     log(messages::kOutOfMemory, messages::kColourFailure);

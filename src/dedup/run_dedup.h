@@ -7,6 +7,7 @@
 
 #include "file_system.h"
 #include "progress_log.h"
+#include "sorted_lines.h"
 
 namespace chenglan {
 
@@ -21,6 +22,8 @@ struct RunOptions {
   FileSystem* files = nullptr;
   // Where the output goes; beside the input (OutputPathFor) when empty.
   std::string outputPath;
+  // Threads and thresholds of the engine; the defaults suit real files.
+  EngineTuning engine;
 };
 
 struct RunOutcome {

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "reference_pipeline.h"
 #include "run_dedup.h"
+#include "sorted_lines.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -257,17 +258,16 @@ TEST(DedupEngine, BothWalksGiveTheSameBytes) {
   std::mt19937 rng(7);
   struct Collect {
     std::string bytes;
-    void Append(std::string_view s) { bytes += s; }
+    void AppendLine(std::string_view s) { (bytes += s) += "\r\n"; }
   };
   for (int round = 0; round < 200; ++round) {
     const std::string input = RandomInput(rng);
-    auto lines = SplitLines(input);
-    SortLinesDescending(lines);
-    auto duplicates = FindDuplicates(lines);
-    duplicates.push_back(lines.size() + 1);
+    std::vector<char> content(input.begin(), input.end());
+    content.resize(input.size() + SortedLines<uint32_t>::kPadding);
+    const SortedLines<uint32_t> lines(content.data(), input.size(), {.threads = 1});
     Collect one, two;
-    AppendByMode1(lines, duplicates, one);
-    AppendByMode2(lines, duplicates, two);
+    AppendByMode1(lines, one);
+    AppendByMode2(lines, two);
     ASSERT_EQ(one.bytes, two.bytes);
   }
 }

@@ -1,0 +1,65 @@
+// The output on its way to its replacement file, in large blocks, so that it is
+// never held whole in memory. While the walk fills one block, a thread of the
+// writer's own writes the one before.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "file_system.h"
+
+namespace chenglan {
+
+class BlockWriter {
+ public:
+  explicit BlockWriter(ReplacementFile& file, size_t blockSize = size_t{4} << 20);
+  ~BlockWriter();
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Appends the text and CR LF. After a failed write nothing more is written.
+  void AppendLine(std::string_view text) {
+    if (text.size() + 2 <= capacity_ - used_) {
+      char* at = filling_ + used_;
+      std::char_traits<char>::copy(at, text.data(), text.size());
+      at[text.size()] = '\r';
+      at[text.size() + 1] = '\n';
+      used_ += text.size() + 2;
+    } else {
+      AppendLong(text);
+    }
+  }
+  // Writes what is still held and waits for it; false when any write failed.
+  // What a write threw on the writing thread is thrown here, or by a later
+  // AppendLine.
+  bool Finish();
+
+ private:
+  void AppendLong(std::string_view text);
+  // Gives the filled block to the writing thread and takes the other one.
+  void HandOver();
+  // Until the writing thread has nothing in hand; throws what it caught.
+  void WaitIdle(std::unique_lock<std::mutex>& lock);
+  void WriteLoop();
+
+  ReplacementFile& file_;
+  size_t capacity_;
+  std::unique_ptr<char[]> blocks_;
+  char* filling_;
+  size_t used_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* handed_ = nullptr;  // the block being written, if any
+  size_t handedSize_ = 0;
+  bool ok_ = true;
+  std::exception_ptr thrown_;
+  bool stopping_ = false;
+  std::thread writer_;  // not joinable when no thread could be had: writes are then made in place
+};
+
+}  // namespace chenglan
