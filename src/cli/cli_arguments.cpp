@@ -1,0 +1,100 @@
+#include "cli_arguments.h"
+
+#include "messages.h"
+
+namespace chenglan::cli {
+namespace {
+
+CliArguments UsageError(std::string problem) {
+  CliArguments a;
+  a.action = CliArguments::Action::UsageError;
+  a.problem = std::move(problem);
+  return a;
+}
+
+// "--name=value" or "--name value": the value, taking the next argument if needed.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               std::string& value) {
+  const std::string& arg = args[i];
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  if (i + 1 >= args.size()) return false;
+  value = args[++i];
+  return true;
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+  return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                         arg[name.size()] == '=' && name.size() > 2);
+}
+
+}  // namespace
+
+CliArguments ParseArguments(const std::vector<std::string>& args) {
+  CliArguments result;
+  bool outputGiven = false;
+  bool onlyFiles = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+      result.files.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "-h" || arg == "--help") {
+      result.action = CliArguments::Action::Help;
+      return result;
+    } else if (arg == "--version") {
+      result.action = CliArguments::Action::Version;
+      return result;
+    } else if (arg == "-q" || arg == "--quiet") {
+      result.quiet = true;
+    } else if (IsOption(arg, "--mode")) {
+      std::string value;
+      if (!TakeValue(args, i, "--mode", value)) return UsageError("--mode needs 1 or 2");
+      if (value != "1" && value != "2") return UsageError("--mode is 1 or 2, not \"" + value + "\"");
+      result.mode = value[0] - '0';
+    } else if (arg == "-o" || IsOption(arg, "--output")) {
+      std::string value;
+      if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) {
+        return UsageError(arg.substr(0, arg.find('=')) + " needs a file name");
+      }
+      if (outputGiven) return UsageError("only one output can be named");
+      result.outputPath = value;
+      outputGiven = true;
+    } else {
+      return UsageError("unknown option " + arg);
+    }
+  }
+  if (result.files.empty()) return UsageError("no input file named");
+  if (outputGiven && result.files.size() > 1) {
+    return UsageError("-o names the output of a single input, and " +
+                      std::to_string(result.files.size()) + " were named");
+  }
+  return result;
+}
+
+std::string HelpText() {
+  return "Usage: chenglan-dedup-cli [--mode 1|2] [-o OUTPUT] [-q] FILE...\n"
+         "Removes duplicate lines from each FILE: the file is cut into lines at every\n"
+         "CR LF, the lines are sorted in descending byte order, every line equal to the\n"
+         "next is dropped, and the rest, each followed by CR LF, are written beside it\n"
+         "under FILE's full name with \"" +
+         std::string(messages::kOutputSuffix) +
+         "\" appended. The input is only\n"
+         "read; an earlier output is replaced whole, or kept when the run fails.\n"
+         "\n"
+         "  --mode 1|2       how the output is walked: 1 over the lines (the default),\n"
+         "                   2 over the gaps between duplicates; both give the same bytes\n"
+         "  -o, --output F   write the output to F (only with a single FILE)\n"
+         "  -q, --quiet      print no progress lines\n"
+         "  -h, --help       show this help and end\n"
+         "      --version    show the version and end\n"
+         "\n"
+         "Progress lines go to standard output, coloured on a console. Exit status: 0 when\n"
+         "every file was done, 1 when any could not be read or written (the reason goes\n"
+         "to standard error), 2 when the command line is wrong.\n";
+}
+
+}  // namespace chenglan::cli

@@ -1,0 +1,25 @@
+// The command line of chenglan-dedup-cli, read into what it asks for.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace chenglan::cli {
+
+struct CliArguments {
+  enum class Action { Run, Help, Version, UsageError };
+  Action action = Action::Run;
+  int mode = 1;             // the output walk: 1 over the lines, 2 over the gaps
+  std::string outputPath;   // empty: beside each input, under the name rule
+  bool quiet = false;       // no progress lines
+  std::vector<std::string> files;
+  std::string problem;      // what is wrong, for a usage error
+};
+
+// args without the program's name. Options and files may come in any order;
+// after "--" everything is a file.
+CliArguments ParseArguments(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string HelpText();
+
+}  // namespace chenglan::cli

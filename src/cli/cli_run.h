@@ -1,0 +1,28 @@
+// chenglan-dedup-cli without its process: the runs its command line asks for,
+// with the streams and the file system as parameters.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_system.h"
+#include "progress_log.h"
+
+namespace chenglan::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;      // a file could not be read or written
+inline constexpr int kExitUsage = 2;       // the command line is wrong
+
+struct CliEnvironment {
+  ProgressSink progress;                          // the runs' progress lines, unless -q
+  std::function<void(std::string_view)> out;      // standard output
+  std::function<void(std::string_view)> err;      // standard error
+  FileSystem* files = nullptr;                    // the machine's when null
+};
+
+// args without the program's name; returns the exit status.
+int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
+
+}  // namespace chenglan::cli

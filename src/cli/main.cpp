@@ -1,0 +1,36 @@
+// chenglan-dedup-cli [--mode 1|2] [-o OUTPUT] [-q] FILE...
+#include <cstdio>
+#include <string>
+#include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "cli_progress.h"
+#include "cli_run.h"
+
+namespace {
+
+std::function<void(std::string_view)> WriterTo(std::FILE* stream) {
+  return [stream](std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Progress lines carry their own CR LF; no text mode may add another CR.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  chenglan::cli::CliEnvironment env;
+  env.out = WriterTo(stdout);
+  env.err = WriterTo(stderr);
+  env.progress = chenglan::cli::ConsoleOrPlainProgress(chenglan::OpenStdoutConsole,
+                                                       chenglan::LocalClockNow, env.out);
+  return chenglan::cli::RunCli(args, env);
+}

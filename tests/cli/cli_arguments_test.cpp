@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_arguments.h"
+
+namespace chenglan::cli {
+namespace {
+
+using Action = CliArguments::Action;
+
+TEST(CliArguments, WhatEachCommandLineAsksFor) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    int mode;
+    std::string output;
+    bool quiet;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"a.txt"}, Action::Run, 1, "", false, {"a.txt"}},
+      {{"a.txt", "b.txt", "c"}, Action::Run, 1, "", false, {"a.txt", "b.txt", "c"}},
+      {{"--mode", "2", "a.txt"}, Action::Run, 2, "", false, {"a.txt"}},
+      {{"a.txt", "--mode=1"}, Action::Run, 1, "", false, {"a.txt"}},
+      {{"-o", "out.txt", "a.txt"}, Action::Run, 1, "out.txt", false, {"a.txt"}},
+      {{"a.txt", "--output=o"}, Action::Run, 1, "o", false, {"a.txt"}},
+      {{"--output", "o", "-q", "a"}, Action::Run, 1, "o", true, {"a"}},
+      {{"--quiet", "a", "b"}, Action::Run, 1, "", true, {"a", "b"}},
+      {{"--", "-q", "--mode"}, Action::Run, 1, "", false, {"-q", "--mode"}},
+      {{"-"}, Action::Run, 1, "", false, {"-"}},
+      {{"--help"}, Action::Help, 1, "", false, {}},
+      {{"a.txt", "-h", "--bogus"}, Action::Help, 1, "", false, {}},
+      {{"--version"}, Action::Version, 1, "", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CliArguments a = ParseArguments(c.args);
+    EXPECT_EQ(a.action, c.action) << a.problem;
+    if (c.action != Action::Run) continue;
+    EXPECT_EQ(a.mode, c.mode);
+    EXPECT_EQ(a.outputPath, c.output);
+    EXPECT_EQ(a.quiet, c.quiet);
+    EXPECT_EQ(a.files, c.files);
+  }
+}
+
+TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;  // a fragment of the explanation
+  } cases[] = {
+      {{}, "no input file"},
+      {{"-q"}, "no input file"},
+      {{"--", }, "no input file"},
+      {{"-x", "a.txt"}, "unknown option -x"},
+      {{"a.txt", "--mode"}, "--mode needs"},
+      {{"--mode", "3", "a.txt"}, "\"3\""},
+      {{"--mode=", "a.txt"}, "--mode is 1 or 2"},
+      {{"--mode", "12", "a.txt"}, "\"12\""},
+      {{"a.txt", "-o"}, "-o needs a file name"},
+      {{"--output=", "a.txt"}, "--output needs a file name"},
+      {{"-o", "x", "-o", "y", "a.txt"}, "only one output"},
+      {{"-o", "out.txt", "a.txt", "b.txt"}, "single input"},
+      {{"--modes", "a.txt"}, "unknown option --modes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CliArguments a = ParseArguments(c.args);
+    EXPECT_EQ(a.action, Action::UsageError);
+    EXPECT_NE(a.problem.find(c.problem), std::string::npos) << a.problem;
+  }
+}
+
+}  // namespace
+}  // namespace chenglan::cli

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli_progress.h"
+#include "cli_run.h"
+#include "messages.h"
+#include "temp_dir.h"
+
+namespace chenglan::cli {
+namespace {
+
+namespace msg = messages;
+using namespace std::string_literals;
+
+// One command line run in this process, with everything it printed.
+struct Ran {
+  int status = -1;
+  std::vector<std::string> progress;  // messages, without stamps
+  std::string out, err;
+};
+
+Ran RunLine(const std::vector<std::string>& args) {
+  Ran r;
+  CliEnvironment env;
+  env.progress = [&r](std::string_view m, int32_t) { r.progress.emplace_back(m); };
+  env.out = [&r](std::string_view s) { r.out += s; };
+  env.err = [&r](std::string_view s) { r.err += s; };
+  r.status = RunCli(args, env);
+  return r;
+}
+
+std::string Out(const std::string& path) { return path + msg::kOutputSuffix; }
+
+constexpr char kInput[] = "b\r\na\r\nb\r\nc";
+constexpr char kOutput[] = "c\r\nb\r\na\r\n";
+
+TEST(CliRun, OutputBesideEachInputUnderTheNameRule) {
+  testing::TempDir dir;
+  const std::string a = dir.Path("a.txt"), b = dir.Path("列表 b.csv");
+  testing::WriteFile(a, kInput);
+  testing::WriteFile(b, "x\r\nx");
+  const Ran r = RunLine({a, b});
+  EXPECT_EQ(r.status, kExitDone);
+  EXPECT_EQ(testing::ReadFile(Out(a)), kOutput);
+  EXPECT_EQ(testing::ReadFile(Out(b)), "x\r\n");
+  EXPECT_EQ(testing::ReadFile(a), kInput) << "the input is only read";
+  EXPECT_EQ(r.progress, (std::vector<std::string>{
+                            msg::kDirectory + a, msg::kSorted, msg::kToDeletePrefix + "1"s + msg::kToDeleteSuffix,
+                            msg::kDeleted, msg::kFilePath + a, msg::kFinished,
+                            msg::kDirectory + b, msg::kSorted, msg::kToDeletePrefix + "1"s + msg::kToDeleteSuffix,
+                            msg::kDeleted, msg::kFilePath + b, msg::kFinished}));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CliRun, NamedOutputQuietAndModeTwo) {
+  // Lines with the bytes that matter: NUL, lone CR and LF, high bytes, repeats.
+  std::mt19937 rng(99);
+  const std::string alphabet = "ab\r\n\0\x80\xff"s;
+  std::string input;
+  for (int i = 0; i < 5000; ++i) {
+    for (int k = rng() % 4; k > 0; --k) input += alphabet[rng() % alphabet.size()];
+    if (rng() % 3) input += "\r\n";
+  }
+  testing::TempDir dir;
+  const std::string in = dir.Path("in.txt");
+  testing::WriteFile(in, input);
+
+  const Ran one = RunLine({in, "-o", dir.Path("one.txt")});
+  const Ran two = RunLine({"--mode", "2", "-q", "-o", dir.Path("two.txt"), in});
+  EXPECT_EQ(one.status, kExitDone);
+  EXPECT_EQ(two.status, kExitDone);
+  EXPECT_EQ(one.progress.size(), 6u);
+  EXPECT_TRUE(two.progress.empty()) << "-q prints no progress lines";
+  const std::string bytes = testing::ReadFile(dir.Path("one.txt"));
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(testing::ReadFile(dir.Path("two.txt")), bytes) << "both walks give the same bytes";
+  EXPECT_FALSE(testing::Exists(Out(in))) << "-o replaces the name rule";
+}
+
+TEST(CliRun, FailuresAndUsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x in the folder
+    int status;
+    std::vector<std::string> errFragments;
+    std::vector<std::string> outputs;    // files that must exist afterwards
+    std::vector<std::string> noOutputs;  // files that must not
+  } cases[] = {
+      {"missing input", {"@gone.txt"}, kExitFailed, {"gone.txt"}, {}, {"gone.txt" + std::string(msg::kOutputSuffix)}},
+      {"one of three missing",
+       {"@a.txt", "@gone.txt", "@c.txt"},
+       kExitFailed,
+       {"gone.txt"},
+       {Out("a.txt"), Out("c.txt")},
+       {Out("gone.txt")}},
+      {"output name taken by a folder", {"@taken.txt"}, kExitFailed, {Out("taken.txt"), "directory"}, {}, {}},
+      {"bad option", {"--fast", "@a.txt"}, kExitUsage, {"--fast", "--help"}, {}, {Out("a.txt")}},
+      {"-o with two files",
+       {"-o", "@o.txt", "@a.txt", "@c.txt"},
+       kExitUsage,
+       {"single input"},
+       {},
+       {"o.txt", Out("a.txt"), Out("c.txt")}},
+      {"no file", {"-q"}, kExitUsage, {"no input file"}, {}, {}},
+      {"bad mode", {"--mode", "0", "@a.txt"}, kExitUsage, {"--mode"}, {}, {Out("a.txt")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    testing::WriteFile(dir.Path("a.txt"), kInput);
+    testing::WriteFile(dir.Path("c.txt"), kInput);
+    testing::WriteFile(dir.Path("taken.txt"), kInput);
+    ASSERT_TRUE(testing::MakeDirectory(dir.Path(Out("taken.txt"))));
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(a[0] == '@' ? dir.Path(a.substr(1)) : a);
+    const Ran r = RunLine(args);
+    EXPECT_EQ(r.status, c.status);
+    for (const auto& f : c.errFragments) EXPECT_NE(r.err.find(f), std::string::npos) << r.err;
+    for (const auto& f : c.outputs) EXPECT_EQ(testing::ReadFile(dir.Path(f)), kOutput) << f;
+    for (const auto& f : c.noOutputs) EXPECT_FALSE(testing::Exists(dir.Path(f))) << f;
+    if (c.status == kExitUsage) {
+      EXPECT_TRUE(r.progress.empty()) << "nothing is run";
+    }
+  }
+}
+
+TEST(CliRun, HelpAndVersion) {
+  const Ran help = RunLine({"--help"});
+  EXPECT_EQ(help.status, kExitDone);
+  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [--mode 1|2] [-o OUTPUT] [-q] FILE...", 0), 0u);
+  EXPECT_NE(help.out.find(msg::kOutputSuffix), std::string::npos);
+  const Ran version = RunLine({"--version"});
+  EXPECT_EQ(version.status, kExitDone);
+  EXPECT_EQ(version.out, "chenglan-dedup-cli 1.0\n");
+  EXPECT_EQ(help.err + version.err, "");
+}
+
+// A console that records what is done to it; or no console at all.
+class FakeConsole final : public Console {
+ public:
+  FakeConsole(bool isConsole, std::string& log) : isConsole_(isConsole), log_(log) {}
+  bool ReadAttribute(uint16_t& a) override {
+    a = 0x07;
+    return isConsole_;
+  }
+  bool SetAttribute(uint16_t a) override {
+    log_ += "[" + std::to_string(a) + "]";
+    return true;
+  }
+  void WriteFlush(std::string_view bytes) override { log_ += bytes; }
+
+ private:
+  bool isConsole_;
+  std::string& log_;
+};
+
+TEST(CliProgress, ColouredOnAConsolePlainElsewhere) {
+  const Clock clock = [] { return Stamp{9, 14, 5, 9}; };
+  for (bool isConsole : {true, false}) {
+    SCOPED_TRACE(isConsole ? "console" : "redirected");
+    std::string consoleLog, plain;
+    ProgressSink sink = ConsoleOrPlainProgress(
+        [&] { return std::make_unique<FakeConsole>(isConsole, consoleLog); }, clock,
+        [&](std::string_view s) { plain += s; });
+    sink(msg::kSorted, 11);
+    sink(msg::kReadFailed + "x"s, 10);
+    const std::string lines = FormatProgressLine({9, 14, 5, 9}, msg::kSorted) +
+                              FormatProgressLine({9, 14, 5, 9}, msg::kReadFailed + "x"s);
+    if (isConsole) {
+      EXPECT_EQ(consoleLog, "[10]" + FormatProgressLine({9, 14, 5, 9}, msg::kSorted) + "[7][12]" +
+                                FormatProgressLine({9, 14, 5, 9}, msg::kReadFailed + "x"s) + "[7]");
+      EXPECT_EQ(plain, "");
+    } else {
+      EXPECT_EQ(consoleLog, "") << "no colour codes when redirected";
+      EXPECT_EQ(plain, lines);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chenglan::cli
