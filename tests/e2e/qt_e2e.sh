@@ -42,6 +42,9 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   cat "$work"/*.err 2>/dev/null || true
+  # What the screen showed, for whoever looks into it.
+  local picture=${TMPDIR:-/tmp}/qt_e2e_failure.png
+  import -window root "$picture" 2>/dev/null && echo "the screen at the failure: $picture"
   exit 1
 }
 
@@ -49,7 +52,13 @@ fail() {
 . "$here/qt_x_session.sh"
 start_window_manager
 
-activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
+# Raises the window and gives it the keyboard: the window manager may mark a
+# window active before it hands it the input focus.
+activate() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool windowfocus --sync "$1"
+  sleep 0.2
+}
 
 gone() {
   for _ in $(seq 100); do
