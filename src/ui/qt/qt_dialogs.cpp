@@ -17,7 +17,8 @@ namespace {
 constexpr int LOGPIXELSX = 88;
 
 // There is one screen and no drawing: the device context is a token.
-char screenDcToken;
+const char kScreenDc = 0;
+HDC ScreenDc() { return reinterpret_cast<HDC>(const_cast<char*>(&kScreenDc)); }
 
 DialogPlatform MakeQtDialogPlatform() {
   DialogPlatform platform;
@@ -38,8 +39,8 @@ DialogPlatform MakeQtDialogPlatform() {
   platform.GetSaveFileNamePreviewA = qt::QtGetSaveFileName;
   platform.ChooseFontA = qt::QtChooseFont;
 
-  platform.GetDC = [](HWND) { return reinterpret_cast<HDC>(&screenDcToken); };
-  platform.ReleaseDC = [](HWND, HDC dc) { return dc == reinterpret_cast<HDC>(&screenDcToken); };
+  platform.GetDC = [](HWND) { return ScreenDc(); };
+  platform.ReleaseDC = [](HWND, HDC dc) { return dc == ScreenDc() ? 1 : 0; };
   platform.GetDeviceCaps = [](HDC, int index) {
     if (index == LOGPIXELSY) return qt::ScreenPixelsPerInchY();
     if (index == LOGPIXELSX) return qt::ScreenPixelsPerInchX();
