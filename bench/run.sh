@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Times chenglan-dedup-cli beside LC_ALL=C sort -r -u, awk '!s[$0]++' and the
+# reference record pipeline on generated files, checks that our outputs are
+# byte for byte those of sort (all files) and of the reference (1 M lines), and
+# writes the medians to bench/RESULTS.md with a plot, bench/results.png.
+#
+#   bash bench/run.sh [--quick] [--runs N]
+#     --quick   1 M-line files only (about a minute)
+#     --runs N  runs of each program on each file (default 3); the median counts
+#
+# The full run needs about 4 GB of disk in bench/data and some 15 minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0
+runs=3
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) quick=1 ;;
+    --runs) runs=$2; shift ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--runs N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j2 --target chenglan-dedup-cli chenglan-bench-generate chenglan-bench-reference >/dev/null
+cli=build/linux/src/cli/chenglan-dedup-cli
+generate=build/linux/bench/chenglan-bench-generate
+reference=build/linux/bench/chenglan-bench-reference
+
+data=bench/data
+work=$data/out
+mkdir -p "$data" "$work"
+results=bench/RESULTS.md
+plot=bench/results.png
+table=$work/table.tsv      # one row per file and program
+: >"$table"
+failures=0
+
+if [ $quick = 1 ]; then sizes=(1000000); else sizes=(1000000 5000000 50000000); fi
+kinds=(keywords urls distinct equal long)
+
+# The file of a kind and size, with CR LF ends, and the same lines with LF ends
+# for sort and awk (no generated line holds a CR).
+ensure_data() {
+  local kind=$1 size=$2 base=$data/$1-$2
+  if [ ! -s "$base.txt" ]; then
+    echo "generating $base.txt" >&2
+    "$generate" "$kind" "$size" "$base.txt.part" && mv "$base.txt.part" "$base.txt"
+  fi
+  if [ ! -s "$base.lf" ]; then
+    tr -d '\r' <"$base.txt" >"$base.lf.part" && mv "$base.lf.part" "$base.lf"
+  fi
+}
+
+# measure NAME FILE COMMAND...: runs the command $runs times; appends the
+# medians of wall time (s) and peak resident memory (KB) to the table.
+measure() {
+  local name=$1 file=$2
+  shift 2
+  local times=() mems=() i
+  for ((i = 0; i < runs; i++)); do
+    sync
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
+    read -r t m <"$work/time"
+    times+=("$t")
+    mems+=("$m")
+  done
+  local mt mm
+  mt=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  mm=$(printf '%s\n' "${mems[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$name" "$mt" "$mm" "$(IFS=,; echo "${times[*]}")" >>"$table"
+  echo "  $name: median $mt s, $mm KB (runs: ${times[*]})" >&2
+}
+
+check() {
+  local what=$1 file=$2 expected=$3 got=$4
+  if cmp -s "$expected" "$got"; then
+    echo "$file	$what	same" >>"$work/checks.tsv"
+  else
+    echo "$file	$what	DIFFERENT" >>"$work/checks.tsv"
+    echo "  CHECK FAILED: $what" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+: >"$work/checks.tsv"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for size in "${sizes[@]}"; do
+  for kind in "${kinds[@]}"; do
+    # At 50 M lines only the keyword list: the others hold the same story at 5 M.
+    if [ "$size" = 50000000 ] && [ "$kind" != keywords ]; then continue; fi
+    ensure_data "$kind" "$size"
+    file=$kind-$size
+    in=$data/$file.txt
+    lf=$data/$file.lf
+    echo "== $file ($(stat -c %s "$in") bytes)" >&2
+    measure ours "$file" "$cli" -q -o "$work/ours.txt" "$in"
+    measure sort "$file" env LC_ALL=C sort -r -u -o "$work/sort.txt" "$lf"
+    measure awk "$file" sh -c 'exec mawk "!s[\$0]++" "$1" >"$2"' sh "$lf" "$work/awk.txt"
+    sed 's/$/\r/' "$work/sort.txt" >"$work/sort-crlf.txt"
+    check "ours = sort -r -u" "$file" "$work/sort-crlf.txt" "$work/ours.txt"
+    if [ "$(wc -l <"$work/awk.txt")" != "$(wc -l <"$work/ours.txt")" ]; then
+      echo "$file	as many lines as awk	DIFFERENT" >>"$work/checks.tsv"
+      failures=$((failures + 1))
+    fi
+    if [ "$size" = 1000000 ]; then
+      "$cli" -q --mode 2 -o "$work/ours-2.txt" "$in"
+      check "mode 2 = mode 1" "$file" "$work/ours.txt" "$work/ours-2.txt"
+      measure reference "$file" "$reference" "$in" "$work/reference.txt"
+      check "ours = reference" "$file" "$work/reference.txt" "$work/ours.txt"
+    fi
+    rm -f "$work"/*.txt
+  done
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# The report.
+python3 - "$table" "$work/checks.tsv" "$results" "$data" "$runs" "$load_before" "$load_after" <<'PY'
+import collections, os, platform, subprocess, sys, datetime
+table, checks, out, data, runs, load_before, load_after = sys.argv[1:8]
+rows = collections.defaultdict(dict)
+order = []
+for line in open(table):
+    f, name, t, m, all_runs = line.rstrip('\n').split('\t')
+    if f not in rows: order.append(f)
+    rows[f][name] = (float(t), int(m), all_runs)
+check = collections.defaultdict(list)
+for line in open(checks):
+    f, what, verdict = line.rstrip('\n').split('\t')
+    check[f].append(f"{what}: {verdict}")
+
+def size_of(f): return os.path.getsize(os.path.join(data, f + '.txt'))
+cpu = next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')), platform.processor())
+mem_kb = next(int(l.split()[1]) for l in open('/proc/meminfo') if l.startswith('MemTotal'))
+nproc = os.cpu_count()
+def s(x): return f"{x:.2f}"
+def mb(kb): return f"{kb/1024:.0f}"
+lines = []
+w = lines.append
+w("# Benchmark results\n")
+w(f"Measured with `bash bench/run.sh` on {datetime.date.today()} on a machine with {nproc} cores ({cpu}), "
+  f"{mem_kb/1024/1024:.1f} GiB of memory, Linux {platform.release()}; load average {load_before} before the runs "
+  f"and {load_after} after (the machine was shared). Each figure is the median of {runs} runs; memory is the peak "
+  "resident set as GNU time reports it.\n")
+w("- **ours**: `chenglan-dedup-cli -q -o OUT FILE` on the file with CR LF line ends.")
+w("- **sort**: `LC_ALL=C sort -r -u -o OUT FILE`, **awk**: `mawk '!s[$0]++' FILE > OUT` (first occurrences, unsorted), "
+  "both on the same lines with LF ends.")
+w("- **reference**: the record pipeline that the tests hold the engine to (records carrying each line twice, the "
+  "record sort, read back), 1 M-line files only.\n")
+w("Files (bench/generate.cpp): *keywords* 5–30 bytes of mixed ASCII and GBK words, about half repeated; *urls* "
+  "URL-like lines of 50–100 bytes sharing long prefixes; *distinct* keyword-like lines, all different; *equal* one "
+  "line every time; *long* one line in 10 000 of the count, 40–300 KB each, sharing 64 KB prefixes.\n")
+w("| file | MB | ours s | sort s | awk s | reference s | ours / sort | ours MB | sort MB | awk MB | reference MB | ours MB / file MB | checks |")
+w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+for f in order:
+    r = rows[f]; size = size_of(f)
+    def t(n): return s(r[n][0]) if n in r else "–"
+    def m(n): return mb(r[n][1]) if n in r else "–"
+    ratio = f"{r['ours'][0]/r['sort'][0]:.2f}" if r['sort'][0] > 0 else "–"
+    w(f"| {f} | {size/1e6:.0f} | {t('ours')} | {t('sort')} | {t('awk')} | {t('reference')} | {ratio} | "
+      f"{m('ours')} | {m('sort')} | {m('awk')} | {m('reference')} | {r['ours'][1]*1024/size:.2f} | {'; '.join(check[f])} |")
+kw = [f for f in order if f.startswith('keywords-')]
+if kw:
+    w("\nTime per line on the keyword lists (ours): " + ", ".join(
+        f"{int(f.split('-')[1])//1000000} M: {rows[f]['ours'][0]/int(f.split('-')[1])*1e9:.0f} ns" for f in kw))
+    first, last = kw[0], kw[-1]
+    if first != last:
+        g = (rows[last]['ours'][0]/int(last.split('-')[1])) / (rows[first]['ours'][0]/int(first.split('-')[1]))
+        w(f"; growth from {first} to {last}: {g:.2f}×.")
+w("\nAll runs (s), in order: " + "; ".join(f"{f} {n}: {v[2]}" for f in order for n, v in rows[f].items()) + ".\n")
+w("![Time against lines, keyword lists](results.png)\n")
+open(out, 'w').write("\n".join(lines) + "\n")
+# Plot data: keyword lists, seconds by lines.
+with open(os.path.join(data, 'out', 'plot.dat'), 'w') as p:
+    for f in kw:
+        r = rows[f]
+        vals = [r[n][0] if n in r else float('nan') for n in ('ours', 'sort', 'awk', 'reference')]
+        p.write(f"{int(f.split('-')[1])} " + " ".join(str(v) for v in vals) + "\n")
+PY
+
+gnuplot <<GP
+set terminal pngcairo size 800,520 font "sans,10"
+set output "$plot"
+set title "Removing duplicate lines from keyword lists (median wall time)"
+set xlabel "lines"
+set ylabel "seconds"
+set logscale xy
+set key top left
+set grid
+set datafile missing "nan"
+plot "$work/plot.dat" using 1:2 with linespoints title "chenglan-dedup-cli", \
+     "" using 1:3 with linespoints title "LC_ALL=C sort -r -u", \
+     "" using 1:4 with linespoints title "mawk '!s[\$0]++'", \
+     "" using 1:5 with linespoints title "reference record pipeline"
+GP
+echo "wrote $results and $plot" >&2
+if [ $failures -gt 0 ]; then
+  echo "$failures output checks failed" >&2
+  exit 1
+fi
