@@ -28,6 +28,8 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
   const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+  // Nothing else of the test's is passed on: 0, 1 and 2 only.
+  ::close_range(3, ~0u, 0);
   if (options.addressSpace != 0) {
     const rlimit limit{options.addressSpace, options.addressSpace};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);

@@ -253,7 +253,12 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
     // Killed as soon as it holds its temporary file open (emptied, since a
     // leftover of an earlier kill is reused) with some output in it.
     bool struck = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!child.HasEnded()) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        child.Signal(SIGKILL);
+        FAIL() << "no output was written within two minutes: a hang";
+      }
       struct stat st {};
       if (child.HasOpen(temporary) && ::stat(temporary.c_str(), &st) == 0 && st.st_size > 0) {
         child.Signal(SIGKILL);
@@ -261,7 +266,7 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
         std::cout << "killed when the temporary file held " << st.st_size << " bytes\n";
         break;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const auto ended = child.Wait();
     if (!struck || ended.signal != SIGKILL) {
