@@ -16,6 +16,10 @@ namespace {
 // Lines are first dealt into buckets by their first two bytes.
 constexpr size_t kBuckets = size_t{1} << 16;
 constexpr size_t kMaxSmallGroup = 32;
+// Small groups at this depth or deeper are sorted by whole texts.
+constexpr size_t kDeep = 32;
+// Lines whose next keys are read together.
+constexpr size_t kReloadBatch = 256;
 
 // Lines whose keys agree on everything before depth.
 template <class Offset>
@@ -92,6 +96,7 @@ class GroupSorter {
       const Group<Offset> next = pending_.back();
       pending_.pop_back();
       SortOne(next);
+      if (pending_.empty() || waitingLines_ >= kReloadBatch) ReloadWaiting();
     }
   }
 
@@ -120,17 +125,19 @@ class GroupSorter {
       return;
     }
     if (g.Size() <= small_) {
-      SortSmall(g);
-      return;
-    }
-    if (g.Size() > radixAbove_) {
+      if (g.depth >= kDeep) {
+        SortSmall(g);
+        return;
+      }
+      SortByKey(g);
+    } else if (g.Size() > radixAbove_) {
       Split(g, pending_);
       return;
+    } else {
+      std::sort(g.first, g.last, [](const Ref& a, const Ref& b) { return a.key > b.key; });
     }
-    std::sort(g.first, g.last, [](const Ref& a, const Ref& b) { return a.key > b.key; });
     // Lines with equal keys: one run when the key holds their ends, else a group
     // to sort on the next eight bytes.
-    const size_t before = pending_.size();
     for (Ref* i = g.first; i != g.last;) {
       const uint64_t k = i->key;
       Ref* j = i + 1;
@@ -140,15 +147,33 @@ class GroupSorter {
       } else if (KeyEndsText(k)) {
         MarkRun(i, j);
       } else {
-        pending_.push_back({i, j, g.depth + 8});
+        waiting_.push_back({i, j, g.depth + 8});
+        waitingLines_ += static_cast<size_t>(j - i);
       }
       i = j;
     }
-    ReloadGroups(pending_.data() + before, pending_.data() + pending_.size());
   }
 
-  // Insertion sort comparing whole texts: cheap for a few lines, however long
-  // the prefixes they share.
+  void SortByKey(Group<Offset> g) {
+    for (Ref* i = g.first + 1; i < g.last; ++i) {
+      const Ref x = *i;
+      Ref* j = i;
+      for (; j > g.first && (j - 1)->key < x.key; --j) *j = *(j - 1);
+      *j = x;
+    }
+  }
+
+  // The groups waiting for their next keys get them all at once, so that the
+  // reads of many small groups overlap; then they are sorted in turn.
+  void ReloadWaiting() {
+    ReloadGroups(waiting_.data(), waiting_.data() + waiting_.size());
+    pending_.insert(pending_.end(), waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    waitingLines_ = 0;
+  }
+
+  // Insertion sort comparing whole texts: for a few lines that already share a
+  // long prefix, cheaper than going on eight bytes at a time.
   void SortSmall(Group<Offset> g) {
     const size_t n = g.Size();
     for (size_t i = 1; i < n; ++i) {
@@ -209,7 +234,9 @@ class GroupSorter {
   size_t small_;
   size_t radixAbove_;
   uint64_t duplicates_ = 0;
-  std::vector<Group<Offset>> pending_;
+  std::vector<Group<Offset>> pending_;  // keys loaded, to be sorted
+  std::vector<Group<Offset>> waiting_;  // to be given keys eight bytes deeper
+  size_t waitingLines_ = 0;
 };
 
 // Splits every group larger than above before the threads start, so that they
