@@ -7,6 +7,7 @@
 #   bash bench/run.sh [--quick] [--runs N]
 #     --quick   1 M-line files only (about a minute)
 #     --runs N  runs of each program on each file (default 3); the median counts
+#     --report  only write the report and the plot again from the last run's figures
 #
 # The full run needs about 4 GB of disk in bench/data and some 15 minutes.
 set -euo pipefail
@@ -14,11 +15,13 @@ cd "$(dirname "$0")/.."
 
 quick=0
 runs=3
+measure_now=1
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1 ;;
     --runs) runs=$2; shift ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--runs N]" >&2; exit 2 ;;
+    --report) measure_now=0 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--report]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -35,7 +38,8 @@ mkdir -p "$data" "$work"
 results=bench/RESULTS.md
 plot=bench/results.png
 table=$work/table.tsv      # one row per file and program
-: >"$table"
+checks=$work/checks.tsv    # one row per output check
+meta=$work/meta            # runs, load before and after
 failures=0
 
 if [ $quick = 1 ]; then sizes=(1000000); else sizes=(1000000 5000000 50000000); fi
@@ -77,15 +81,18 @@ measure() {
 check() {
   local what=$1 file=$2 expected=$3 got=$4
   if cmp -s "$expected" "$got"; then
-    echo "$file	$what	same" >>"$work/checks.tsv"
+    echo "$file	$what	same" >>"$checks"
   else
-    echo "$file	$what	DIFFERENT" >>"$work/checks.tsv"
+    echo "$file	$what	DIFFERENT" >>"$checks"
     echo "  CHECK FAILED: $what" >&2
     failures=$((failures + 1))
   fi
 }
 
-: >"$work/checks.tsv"
+run_all() {
+: >"$table"
+: >"$checks"
+local load_before size kind file in lf
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for size in "${sizes[@]}"; do
   for kind in "${kinds[@]}"; do
@@ -102,7 +109,7 @@ for size in "${sizes[@]}"; do
     sed 's/$/\r/' "$work/sort.txt" >"$work/sort-crlf.txt"
     check "ours = sort -r -u" "$file" "$work/sort-crlf.txt" "$work/ours.txt"
     if [ "$(wc -l <"$work/awk.txt")" != "$(wc -l <"$work/ours.txt")" ]; then
-      echo "$file	as many lines as awk	DIFFERENT" >>"$work/checks.tsv"
+      echo "$file	as many lines as awk	DIFFERENT" >>"$checks"
       failures=$((failures + 1))
     fi
     if [ "$size" = 1000000 ]; then
@@ -114,12 +121,16 @@ for size in "${sizes[@]}"; do
     rm -f "$work"/*.txt
   done
 done
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+printf '%s\n%s\n%s\n' "$runs" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" >"$meta"
+}
+
+if [ $measure_now = 1 ]; then run_all; fi
 
 # The report.
-python3 - "$table" "$work/checks.tsv" "$results" "$data" "$runs" "$load_before" "$load_after" <<'PY'
-import collections, os, platform, subprocess, sys, datetime
-table, checks, out, data, runs, load_before, load_after = sys.argv[1:8]
+python3 - "$table" "$checks" "$results" "$data" "$meta" <<'PY'
+import collections, os, platform, sys, datetime
+table, checks, out, data, meta = sys.argv[1:6]
+runs, load_before, load_after = open(meta).read().splitlines()[:3]
 rows = collections.defaultdict(dict)
 order = []
 for line in open(table):
@@ -136,7 +147,7 @@ cpu = next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.start
 mem_kb = next(int(l.split()[1]) for l in open('/proc/meminfo') if l.startswith('MemTotal'))
 nproc = os.cpu_count()
 def s(x): return f"{x:.2f}"
-def mb(kb): return f"{kb/1024:.0f}"
+def mb(kb): return f"{kb/1024:.0f}"  # MiB
 lines = []
 w = lines.append
 w("# Benchmark results\n")
@@ -151,24 +162,26 @@ w("- **reference**: the record pipeline that the tests hold the engine to (recor
   "record sort, read back), 1 M-line files only.\n")
 w("Files (bench/generate.cpp): *keywords* 5–30 bytes of mixed ASCII and GBK words, about half repeated; *urls* "
   "URL-like lines of 50–100 bytes sharing long prefixes; *distinct* keyword-like lines, all different; *equal* one "
-  "line every time; *long* one line in 10 000 of the count, 40–300 KB each, sharing 64 KB prefixes.\n")
-w("| file | MB | ours s | sort s | awk s | reference s | ours / sort | ours MB | sort MB | awk MB | reference MB | ours MB / file MB | checks |")
+  "line every time; *long* one line in 10 000 of the count, 40–300 KB each, sharing 64 KB prefixes. "
+  "Sizes and memory are in MiB.\n")
+w("| file | MiB | ours s | sort s | awk s | reference s | ours / sort | ours MiB | sort MiB | awk MiB | reference MiB | ours memory / file size | checks |")
 w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
 for f in order:
     r = rows[f]; size = size_of(f)
     def t(n): return s(r[n][0]) if n in r else "–"
     def m(n): return mb(r[n][1]) if n in r else "–"
     ratio = f"{r['ours'][0]/r['sort'][0]:.2f}" if r['sort'][0] > 0 else "–"
-    w(f"| {f} | {size/1e6:.0f} | {t('ours')} | {t('sort')} | {t('awk')} | {t('reference')} | {ratio} | "
+    w(f"| {f} | {size/2**20:.0f} | {t('ours')} | {t('sort')} | {t('awk')} | {t('reference')} | {ratio} | "
       f"{m('ours')} | {m('sort')} | {m('awk')} | {m('reference')} | {r['ours'][1]*1024/size:.2f} | {'; '.join(check[f])} |")
 kw = [f for f in order if f.startswith('keywords-')]
 if kw:
-    w("\nTime per line on the keyword lists (ours): " + ", ".join(
-        f"{int(f.split('-')[1])//1000000} M: {rows[f]['ours'][0]/int(f.split('-')[1])*1e9:.0f} ns" for f in kw))
+    per_line = "\nTime per line on the keyword lists (ours): " + ", ".join(
+        f"{int(f.split('-')[1])//1000000} M: {rows[f]['ours'][0]/int(f.split('-')[1])*1e9:.0f} ns" for f in kw)
     first, last = kw[0], kw[-1]
     if first != last:
         g = (rows[last]['ours'][0]/int(last.split('-')[1])) / (rows[first]['ours'][0]/int(first.split('-')[1]))
-        w(f"; growth from {first} to {last}: {g:.2f}×.")
+        per_line += f"; from {first} to {last} it changes by a factor of {g:.2f}."
+    w(per_line)
 w("\nAll runs (s), in order: " + "; ".join(f"{f} {n}: {v[2]}" for f in order for n, v in rows[f].items()) + ".\n")
 w("![Time against lines, keyword lists](results.png)\n")
 open(out, 'w').write("\n".join(lines) + "\n")
@@ -187,9 +200,12 @@ set title "Removing duplicate lines from keyword lists (median wall time)"
 set xlabel "lines"
 set ylabel "seconds"
 set logscale xy
+set xrange [7e5:7e7]
+set xtics ("1 M" 1e6, "5 M" 5e6, "50 M" 5e7)
 set key top left
 set grid
 set datafile missing "nan"
+set key noenhanced
 plot "$work/plot.dat" using 1:2 with linespoints title "chenglan-dedup-cli", \
      "" using 1:3 with linespoints title "LC_ALL=C sort -r -u", \
      "" using 1:4 with linespoints title "mawk '!s[\$0]++'", \
