@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine32:i386 wine64 xvfb xdotool x11-utils imagemagick locales openbox
   qt6-base-dev fonts-wqy-microhei
-  clang libclang-rt-14-dev hyperfine gnuplot-nox time
+  clang libclang-rt-14-dev hyperfine gnuplot-nox time python3
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
