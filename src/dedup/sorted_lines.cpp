@@ -41,8 +41,9 @@ template <class Offset>
 std::pair<uint64_t, uint64_t> KeyRange(const Group<Offset>& g) {
   uint64_t low = ~uint64_t{0}, high = 0;
   for (const auto* r = g.first; r != g.last; ++r) {
-    low = std::min<uint64_t>(low, r->key);
-    high = std::max<uint64_t>(high, r->key);
+    const uint64_t key = r->key;  // by value: the packed member may be misaligned
+    low = std::min(low, key);
+    high = std::max(high, key);
   }
   return {low, high};
 }
