@@ -13,6 +13,9 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset linux -j"$jobs" || status=1
 
+echo "== hostile inputs through the command-line companion"
+bash tests/faults/hostile_inputs.sh build/linux || status=1
+
 echo "== native tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset linux-sanitize >/dev/null
 cmake --build --preset linux-sanitize -j"$jobs"

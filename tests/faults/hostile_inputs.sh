@@ -7,7 +7,9 @@
 # Each case checks the output's bytes against an independent expectation (the
 # obvious bytes, or tests/faults/dedup_model.py), that the input's bytes are
 # unchanged, that no temporary file is left, and that the peak resident memory
-# stays within 2 x the input's size + 64 MB (measured by /usr/bin/time -v).
+# stays within the larger of 2 x the input's size and the input plus 16 bytes a
+# line (the run keeps a 12-byte place for every line, so lists of very short
+# lines cost more than twice their size), + 64 MB (measured by /usr/bin/time -v).
 # Prints a Markdown table; exit status 1 when any case fails.
 #
 # The data is generated into BUILD_DIR/hostile (default build/linux) and
@@ -47,7 +49,11 @@ run_case() {
   after=$(sha256sum <"$input")
   peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$work/time.txt")
-  bound_kb=$(( (2 * size + 64 * 1048576) / 1024 ))
+  local lines per_line_bound
+  lines=$(( $(tr -cd '\n' <"$input" | wc -c) + 1 ))  # at least the CR LF lines
+  per_line_bound=$(( size + 16 * lines ))
+  bound_kb=$(( 2 * size > per_line_bound ? 2 * size : per_line_bound ))
+  bound_kb=$(( (bound_kb + 64 * 1048576) / 1024 ))
 
   if [ "$before" = "$after" ]; then checks+=("input unchanged"); else checks+=("INPUT CHANGED"); ok=0; fi
   if [ "$expected" = "-" ]; then
