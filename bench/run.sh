@@ -184,6 +184,7 @@ if kw:
     w(per_line)
 w("\nAll runs (s), in order: " + "; ".join(f"{f} {n}: {v[2]}" for f in order for n, v in rows[f].items()) + ".\n")
 w("![Time against lines, keyword lists](results.png)\n")
+w("How the run came to this, step by step: [STEPS.md](STEPS.md).\n")
 open(out, 'w').write("\n".join(lines) + "\n")
 # Plot data: keyword lists, seconds by lines.
 with open(os.path.join(data, 'out', 'plot.dat'), 'w') as p:
