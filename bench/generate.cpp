@@ -4,7 +4,7 @@
 //
 // Kinds:
 //   keywords  5-30 bytes, mixed ASCII and GBK words, about half of the lines repeat
-//   urls      URL-like lines, 50-100 bytes, sharing long prefixes, about a third repeat
+//   urls      URL-like lines, 46-105 bytes, sharing long prefixes, about a third repeat
 //   distinct  keyword-like lines that are all different
 //   equal     one line, LINES times
 //   long      LINES / 10000 lines of 40-300 KB in groups that share a 64 KB prefix,

@@ -161,7 +161,7 @@ w("- **sort**: `LC_ALL=C sort -r -u -o OUT FILE`, **awk**: `mawk '!s[$0]++' FILE
 w("- **reference**: the record pipeline that the tests hold the engine to (records carrying each line twice, the "
   "record sort, read back), 1 M-line files only.\n")
 w("Files (bench/generate.cpp): *keywords* 5–30 bytes of mixed ASCII and GBK words, about half repeated; *urls* "
-  "URL-like lines of 50–100 bytes sharing long prefixes; *distinct* keyword-like lines, all different; *equal* one "
+  "URL-like lines of 46–105 bytes sharing long prefixes; *distinct* keyword-like lines, all different; *equal* one "
   "line every time; *long* one line in 10 000 of the count, 40–300 KB each, sharing 64 KB prefixes. "
   "Sizes and memory are in MiB.\n")
 w("| file | MiB | ours s | sort s | awk s | reference s | ours / sort | ours MiB | sort MiB | awk MiB | reference MiB | ours memory / file size | checks |")
