@@ -1,7 +1,43 @@
+#include <random>
+
 #include "file_system.h"
 
 namespace chenglan {
 
 std::string TemporaryPathFor(const std::string& target) { return target + ".chenglan-tmp"; }
+
+std::string UniqueName(std::string_view prefix, std::string_view suffix) {
+  std::random_device source;
+  const uint64_t bits = (uint64_t{source()} << 32) ^ source();
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name(prefix);
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(bits >> shift) & 0xF];
+  name += suffix;
+  return name;
+}
+
+ForwardingFileSystem::ForwardingFileSystem(FileSystem* inner)
+    : inner_(inner ? *inner : SystemFileSystem()) {}
+
+std::unique_ptr<InputFile> ForwardingFileSystem::OpenInput(const std::string& path,
+                                                           std::string& error) {
+  return inner_.OpenInput(path, error);
+}
+
+bool ForwardingFileSystem::ReadWhole(const std::string& path,
+                                     const std::function<char*(uint64_t)>& allocate,
+                                     std::string& error) {
+  return inner_.ReadWhole(path, allocate, error);
+}
+
+std::unique_ptr<ReplacementFile> ForwardingFileSystem::BeginReplace(const std::string& path,
+                                                                    std::string& error) {
+  return inner_.BeginReplace(path, error);
+}
+
+std::unique_ptr<ScratchFile> ForwardingFileSystem::CreateScratch(const std::string& folder,
+                                                                 std::string& error) {
+  return inner_.CreateScratch(folder, error);
+}
 
 }  // namespace chenglan

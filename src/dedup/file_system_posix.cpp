@@ -62,8 +62,121 @@ class PosixReplacement final : public ReplacementFile {
   bool committed_ = false;
 };
 
+class PosixInput final : public InputFile {
+ public:
+  PosixInput(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  ~PosixInput() override { ::close(fd_); }
+  uint64_t Size() const override { return size_; }
+  int64_t Read(char* into, size_t n) override {
+    for (;;) {
+      const ssize_t r = ::read(fd_, into, std::min<size_t>(n, size_t{1} << 30));
+      if (r >= 0) return r;
+      if (errno == EINTR) continue;
+      error_ = Reason("cannot read", path_, errno);
+      return -1;
+    }
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+  std::string path_, error_;
+};
+
+class PosixScratch final : public ScratchFile {
+ public:
+  PosixScratch(int fd, std::string folder) : fd_(fd), folder_(std::move(folder)) {}
+  ~PosixScratch() override { ::close(fd_); }
+  bool Append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t w = ::pwrite(fd_, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30),
+                                 static_cast<off_t>(end_));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error_ = Reason("cannot write a scratch file in", folder_, w < 0 ? errno : ENOSPC);
+        return false;
+      }
+      bytes.remove_prefix(static_cast<size_t>(w));
+      end_ += static_cast<uint64_t>(w);
+    }
+    return true;
+  }
+  int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
+    for (;;) {
+      const ssize_t r = ::pread(fd_, into, std::min<size_t>(n, size_t{1} << 30), static_cast<off_t>(offset));
+      if (r >= 0) return r;
+      if (errno == EINTR) continue;
+      error_ = Reason("cannot read a scratch file in", folder_, errno);
+      return -1;
+    }
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  int fd_;
+  std::string folder_, error_;
+  uint64_t end_ = 0;
+};
+
+// A file with no name in folder: O_TMPFILE where the file system has it; else
+// a new name of its own, created exclusively without following links and
+// removed at once. Either way nothing is left to clean up after a kill.
+int OpenNamelessFile(const std::string& folder, std::string& error) {
+  const std::string dir = folder.empty() ? "." : folder;
+#ifdef O_TMPFILE
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+    error = Reason("cannot create a scratch file in", dir, errno);
+    return -1;
+  }
+#endif
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = dir + "/" + UniqueName(".chenglan-scratch-", ".tmp");
+    int fd2 = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd2 >= 0) {
+      ::unlink(path.c_str());
+      return fd2;
+    }
+    if (errno != EEXIST) {
+      error = Reason("cannot create a scratch file in", dir, errno);
+      return -1;
+    }
+  }
+  error = "cannot create a scratch file in " + dir + ": every name tried was taken";
+  return -1;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    // Without O_NONBLOCK a named pipe would block here until someone writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      error = Reason("cannot open", path, errno);
+      return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      error = Reason("cannot read", path, errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = "cannot read " + path + ": not a regular file";
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixInput>(fd, static_cast<uint64_t>(st.st_size), path);
+  }
+
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
+    const int fd = OpenNamelessFile(folder, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixScratch>(fd, folder.empty() ? "." : folder);
+  }
+
   bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
                  std::string& error) override {
     // Without O_NONBLOCK a named pipe would block here until someone writes to it.

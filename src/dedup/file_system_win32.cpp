@@ -58,8 +58,106 @@ class Win32Replacement final : public ReplacementFile {
   bool committed_ = false;
 };
 
+class Win32Input final : public InputFile {
+ public:
+  Win32Input(HANDLE h, uint64_t size, std::string path) : h_(h), size_(size), path_(std::move(path)) {}
+  ~Win32Input() override { CloseHandle(h_); }
+  uint64_t Size() const override { return size_; }
+  int64_t Read(char* into, size_t n) override {
+    DWORD read = 0;
+    if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
+      error_ = Reason("cannot read", path_, GetLastError());
+      return -1;
+    }
+    return read;
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  HANDLE h_;
+  uint64_t size_;
+  std::string path_, error_;
+};
+
+// Deleted by the system when its handle closes, however the process ends; no
+// sharing, so nobody else opens it meanwhile.
+class Win32Scratch final : public ScratchFile {
+ public:
+  Win32Scratch(HANDLE h, std::string folder) : h_(h), folder_(std::move(folder)) {}
+  ~Win32Scratch() override { CloseHandle(h_); }
+  bool Append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      OVERLAPPED at = Offset(end_);
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 26));
+      if (!WriteFile(h_, bytes.data(), chunk, &written, &at) || written == 0) {
+        error_ = Reason("cannot write a scratch file in", folder_, GetLastError());
+        return false;
+      }
+      bytes.remove_prefix(written);
+      end_ += written;
+    }
+    return true;
+  }
+  int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
+    OVERLAPPED at = Offset(offset);
+    DWORD read = 0;
+    if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+      error_ = Reason("cannot read a scratch file in", folder_, GetLastError());
+      return -1;
+    }
+    return read;
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  static OVERLAPPED Offset(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+  HANDLE h_;
+  std::string folder_, error_;
+  uint64_t end_ = 0;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      error = Reason("cannot open", path, GetLastError());
+      return nullptr;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+      error = "cannot read " + path + ": not a regular file";
+      CloseHandle(h);
+      return nullptr;
+    }
+    return std::make_unique<Win32Input>(h, static_cast<uint64_t>(size.QuadPart), path);
+  }
+
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
+    const std::string dir = folder.empty() ? "." : folder;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string path = dir + "\\" + UniqueName(".chenglan-scratch-", ".tmp");
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                             nullptr);
+      if (h != INVALID_HANDLE_VALUE) return std::make_unique<Win32Scratch>(h, dir);
+      if (GetLastError() != ERROR_FILE_EXISTS) {
+        error = Reason("cannot create a scratch file in", dir, GetLastError());
+        return nullptr;
+      }
+    }
+    error = "cannot create a scratch file in " + dir + ": every name tried was taken";
+    return nullptr;
+  }
+
   bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
                  std::string& error) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

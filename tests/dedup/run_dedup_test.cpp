@@ -166,14 +166,10 @@ TEST(RunDedup, UnwritableOutputIsReportedInsteadOfFinished) {
 }
 
 // A file system whose writes fail part-way, as a full disk does.
-class FullDisk final : public FileSystem {
+class FullDisk final : public ForwardingFileSystem {
  public:
-  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                 std::string& error) override {
-    return SystemFileSystem().ReadWhole(path, allocate, error);
-  }
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, std::string& error) override {
-    auto real = SystemFileSystem().BeginReplace(path, error);
+    auto real = inner_.BeginReplace(path, error);
     if (!real) return nullptr;
     class Failing final : public ReplacementFile {
      public:

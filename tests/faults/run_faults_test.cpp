@@ -50,7 +50,7 @@ struct Watch {
 
 // The machine's file system, with a step of the test's own placed where a
 // real fault would strike.
-class FaultyFiles final : public FileSystem {
+class FaultyFiles final : public ForwardingFileSystem {
  public:
   // Called with the path after the file's size is known and before a byte is read.
   std::function<void(const std::string& path)> betweenSizeAndRead;
@@ -68,7 +68,7 @@ class FaultyFiles final : public FileSystem {
       if (betweenSizeAndRead) betweenSizeAndRead(path);
       return memory;
     };
-    return SystemFileSystem().ReadWhole(path, placed, error);
+    return inner_.ReadWhole(path, placed, error);
   }
 
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
@@ -92,7 +92,7 @@ class FaultyFiles final : public FileSystem {
       std::unique_ptr<ReplacementFile> real_;
       std::string target_;
     };
-    auto real = SystemFileSystem().BeginReplace(path, error);
+    auto real = inner_.BeginReplace(path, error);
     if (!real) return nullptr;
     return std::make_unique<Watched>(*this, std::move(real), path);
   }

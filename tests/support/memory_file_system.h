@@ -1,5 +1,6 @@
 // A file system held in memory: files are strings, replacements land whole.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +13,52 @@ namespace chenglan::testing {
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
+
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    class Reader final : public InputFile {
+     public:
+      explicit Reader(std::string bytes) : bytes_(std::move(bytes)) {}
+      uint64_t Size() const override { return bytes_.size(); }
+      int64_t Read(char* into, size_t n) override {
+        const size_t k = std::min(n, bytes_.size() - at_);
+        if (k > 0) std::memcpy(into, bytes_.data() + at_, k);
+        at_ += k;
+        return static_cast<int64_t>(k);
+      }
+      std::string Error() const override { return {}; }
+
+     private:
+      std::string bytes_;
+      size_t at_ = 0;
+    };
+    auto it = files.find(path);
+    if (it == files.end()) {
+      error = "cannot open " + path;
+      return nullptr;
+    }
+    return std::make_unique<Reader>(it->second);
+  }
+
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string&, std::string&) override {
+    class Scratch final : public ScratchFile {
+     public:
+      bool Append(std::string_view bytes) override {
+        bytes_ += bytes;
+        return true;
+      }
+      int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
+        if (offset >= bytes_.size()) return 0;
+        const size_t k = std::min<size_t>(n, bytes_.size() - static_cast<size_t>(offset));
+        std::memcpy(into, bytes_.data() + offset, k);
+        return static_cast<int64_t>(k);
+      }
+      std::string Error() const override { return {}; }
+
+     private:
+      std::string bytes_;
+    };
+    return std::make_unique<Scratch>();
+  }
 
   bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
                  std::string& error) override {
