@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_icon.h"
 #include "file_dialog.h"
 #include "qt_job_window.h"
 #include "start_up.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(chenglan::qt::AppIcon());
+  // Ties the window to its menu entry (and so its icon) on Wayland desktops.
+  QGuiApplication::setDesktopFileName(QStringLiteral("chenglan-dedup"));
   // Qt's own texts in the dialogs, in the user's language where Qt has them.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks that every file is where a
+# desktop and man look for it, and nothing else is installed.
+# install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+here=$(dirname "$0")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+diff -u <(sort "$here/installed_files.txt") <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) \
+  || fail "the installed files differ from the list (- expected, + installed)"
+
+for program in chenglan-dedup chenglan-dedup-cli; do
+  [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
+done
+"$prefix/bin/chenglan-dedup-cli" --version | grep -q '^chenglan-dedup-cli 1\.0' \
+  || fail "the installed companion does not say its version"
+
+# Each icon is a picture of its folder's size.
+for dir in "$prefix"/share/icons/hicolor/*x*/apps; do
+  size=$(basename "$(dirname "$dir")")
+  file "$dir/chenglan-dedup.png" | grep -q "PNG image data, ${size%x*} x ${size#*x}," \
+    || fail "icon in $size: $(file -b "$dir/chenglan-dedup.png")"
+done
+
+desktop=$prefix/share/applications/chenglan-dedup.desktop
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the menu entry"
+fi
+for line in 'Name=澄岚去重' 'Name\[en\]=Chenglan Dedup' 'Comment=.' 'Comment\[zh_CN\]=.*重复' \
+            'Exec=chenglan-dedup$' 'Icon=chenglan-dedup$' 'Categories=Utility;'; do
+  grep -q "^$line" "$desktop" || fail "the menu entry lacks $line"
+done
+
+# The manual page reads without warnings and describes the companion's options.
+page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/chenglan-dedup-cli.1.gz" 2>"$prefix/man-warnings")
+[ ! -s "$prefix/man-warnings" ] || fail "man warns: $(cat "$prefix/man-warnings")"
+for word in NAME SYNOPSIS --mode --output --quiet --version; do
+  grep -q -- "$word" <<<"$page" || fail "the manual page lacks $word"
+done
+echo "installed: $(wc -l <"$here/installed_files.txt") files in place"
