@@ -29,9 +29,26 @@ class InputFile {
   virtual uint64_t Size() const = 0;
   // Up to n bytes into `into`: how many were read, 0 at the end, -1 on a failure.
   virtual int64_t Read(char* into, size_t n) = 0;
-  // Why the last Read failed, for people.
+  // Why the last Read or Unchanged failed, for people.
   virtual std::string Error() const = 0;
+  // Called after the last Read: whether the file still has the size and the
+  // modification time it had when it was opened. A file written to while it
+  // was read gives a torn last line, so the reader must not use its bytes.
+  virtual bool Unchanged() { return true; }
 };
+
+// Memory for a file's bytes that may have to grow: a block of at least
+// `capacity` bytes whose first `keep` bytes are those of the block handed out
+// before. May throw std::bad_alloc, which passes through the read.
+using GrowingMemory = std::function<char*(uint64_t capacity, uint64_t keep)>;
+
+// Reads the file from where it stands to its end into memory, which is asked
+// for the file's size once; a file that says its size is 0 (those of /proc, a
+// pipe) is read to its end all the same, the memory growing. False with error
+// set (naming the file by name) when a read fails, the file is shorter or
+// longer than its size said, or it changed while it was read.
+bool ReadToEnd(InputFile& file, const std::string& name, const GrowingMemory& memory,
+               uint64_t& size, std::string& error);
 
 // Scratch space of a run (the sorted pieces of a file larger than memory): a
 // file created new and exclusively in a folder, readable only by the user,
@@ -55,11 +72,6 @@ class FileSystem {
   // Opens a regular file for reading; null with error set when it cannot (a
   // folder, a named pipe or a device is refused rather than waited on).
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) = 0;
-  // Reads the file whole into memory obtained from allocate(size). False when the
-  // file cannot be opened or fewer bytes than its size could be read; allocate
-  // may throw std::bad_alloc, which passes through.
-  virtual bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                         std::string& error) = 0;
   // Opens a temporary file beside path; null with error set when it cannot.
   virtual std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
                                                         std::string& error) = 0;
@@ -75,8 +87,6 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem* inner = nullptr);
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override;
-  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                 std::string& error) override;
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
                                                 std::string& error) override;
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,

@@ -24,12 +24,6 @@ std::unique_ptr<InputFile> ForwardingFileSystem::OpenInput(const std::string& pa
   return inner_.OpenInput(path, error);
 }
 
-bool ForwardingFileSystem::ReadWhole(const std::string& path,
-                                     const std::function<char*(uint64_t)>& allocate,
-                                     std::string& error) {
-  return inner_.ReadWhole(path, allocate, error);
-}
-
 std::unique_ptr<ReplacementFile> ForwardingFileSystem::BeginReplace(const std::string& path,
                                                                     std::string& error) {
   return inner_.BeginReplace(path, error);

@@ -62,11 +62,28 @@ class PosixReplacement final : public ReplacementFile {
   bool committed_ = false;
 };
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 class PosixInput final : public InputFile {
  public:
-  PosixInput(int fd, uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  PosixInput(int fd, const struct stat& opened, std::string path)
+      : fd_(fd), opened_(opened), path_(std::move(path)) {}
   ~PosixInput() override { ::close(fd_); }
-  uint64_t Size() const override { return size_; }
+  uint64_t Size() const override { return static_cast<uint64_t>(opened_.st_size); }
+  bool Unchanged() override {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) {
+      error_ = Reason("cannot read", path_, errno);
+      return false;
+    }
+    if (now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim)) {
+      error_ = "cannot read " + path_ + ": the file changed while it was read";
+      return false;
+    }
+    return true;
+  }
   int64_t Read(char* into, size_t n) override {
     for (;;) {
       const ssize_t r = ::read(fd_, into, std::min<size_t>(n, size_t{1} << 30));
@@ -80,7 +97,7 @@ class PosixInput final : public InputFile {
 
  private:
   int fd_;
-  uint64_t size_;
+  struct stat opened_;
   std::string path_, error_;
 };
 
@@ -168,55 +185,13 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixInput>(fd, static_cast<uint64_t>(st.st_size), path);
+    return std::make_unique<PosixInput>(fd, st, path);
   }
 
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
     const int fd = OpenNamelessFile(folder, error);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixScratch>(fd, folder.empty() ? "." : folder);
-  }
-
-  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                 std::string& error) override {
-    // Without O_NONBLOCK a named pipe would block here until someone writes to it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      error = Reason("cannot open", path, errno);
-      return false;
-    }
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      error = Reason("cannot read", path, errno);
-      return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      error = "cannot read " + path + ": not a regular file";
-      return false;
-    }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    char* out = allocate(size);
-    uint64_t got = 0;
-    while (got < size) {
-      size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - got, 1u << 30));
-      ssize_t r = ::read(fd, out + got, chunk);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        error = Reason("cannot read", path, errno);
-        return false;
-      }
-      if (r == 0) break;
-      got += static_cast<uint64_t>(r);
-    }
-    if (got != size) {
-      error = "cannot read " + path + ": the file was shorter than its size";
-      return false;
-    }
-    return true;
   }
 
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,

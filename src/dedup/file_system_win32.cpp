@@ -60,9 +60,25 @@ class Win32Replacement final : public ReplacementFile {
 
 class Win32Input final : public InputFile {
  public:
-  Win32Input(HANDLE h, uint64_t size, std::string path) : h_(h), size_(size), path_(std::move(path)) {}
+  Win32Input(HANDLE h, const BY_HANDLE_FILE_INFORMATION& opened, std::string path)
+      : h_(h), opened_(opened), path_(std::move(path)) {}
   ~Win32Input() override { CloseHandle(h_); }
-  uint64_t Size() const override { return size_; }
+  uint64_t Size() const override {
+    return (uint64_t{opened_.nFileSizeHigh} << 32) | opened_.nFileSizeLow;
+  }
+  bool Unchanged() override {
+    BY_HANDLE_FILE_INFORMATION now{};
+    if (!GetFileInformationByHandle(h_, &now)) {
+      error_ = Reason("cannot read", path_, GetLastError());
+      return false;
+    }
+    if (now.nFileSizeHigh != opened_.nFileSizeHigh || now.nFileSizeLow != opened_.nFileSizeLow ||
+        CompareFileTime(&now.ftLastWriteTime, &opened_.ftLastWriteTime) != 0) {
+      error_ = "cannot read " + path_ + ": the file changed while it was read";
+      return false;
+    }
+    return true;
+  }
   int64_t Read(char* into, size_t n) override {
     DWORD read = 0;
     if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
@@ -75,7 +91,7 @@ class Win32Input final : public InputFile {
 
  private:
   HANDLE h_;
-  uint64_t size_;
+  BY_HANDLE_FILE_INFORMATION opened_;
   std::string path_, error_;
 };
 
@@ -132,13 +148,14 @@ class Win32FileSystem final : public FileSystem {
       error = Reason("cannot open", path, GetLastError());
       return nullptr;
     }
-    LARGE_INTEGER size{};
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &opened) ||
+        (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       error = "cannot read " + path + ": not a regular file";
       CloseHandle(h);
       return nullptr;
     }
-    return std::make_unique<Win32Input>(h, static_cast<uint64_t>(size.QuadPart), path);
+    return std::make_unique<Win32Input>(h, opened, path);
   }
 
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
@@ -156,43 +173,6 @@ class Win32FileSystem final : public FileSystem {
     }
     error = "cannot create a scratch file in " + dir + ": every name tried was taken";
     return nullptr;
-  }
-
-  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                 std::string& error) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      error = Reason("cannot open", path, GetLastError());
-      return false;
-    }
-    struct Closer {
-      HANDLE h;
-      ~Closer() { CloseHandle(h); }
-    } closer{h};
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) {
-      error = Reason("cannot read", path, GetLastError());
-      return false;
-    }
-    const uint64_t total = static_cast<uint64_t>(size.QuadPart);
-    char* out = allocate(total);
-    uint64_t got = 0;
-    while (got < total) {
-      DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(total - got, 1u << 26));
-      DWORD read = 0;
-      if (!ReadFile(h, out + got, chunk, &read, nullptr)) {
-        error = Reason("cannot read", path, GetLastError());
-        return false;
-      }
-      if (read == 0) break;
-      got += read;
-    }
-    if (got != total) {
-      error = "cannot read " + path + ": the file was shorter than its size";
-      return false;
-    }
-    return true;
   }
 
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,

@@ -1,5 +1,6 @@
 #include "run_dedup.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -32,13 +33,19 @@ struct Input {
 constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
 
 bool ReadInput(const std::string& path, FileSystem& files, Input& input, std::string& error) {
-  auto allocate = [&](uint64_t size) -> char* {
-    if (size > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
-    input.size = static_cast<size_t>(size);
-    input.bytes = LargeBlock(input.size + kPadding);  // the padding comes zeroed
+  auto file = files.OpenInput(path, error);
+  if (!file) return false;
+  auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
+    if (capacity > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
+    LargeBlock fresh(static_cast<size_t>(capacity) + kPadding);  // the padding comes zeroed
+    if (keep > 0) std::memcpy(fresh.Data(), input.bytes.Data(), static_cast<size_t>(keep));
+    input.bytes = std::move(fresh);
     return input.bytes.Data();
   };
-  return files.ReadWhole(path, allocate, error);
+  uint64_t size = 0;
+  const bool read = ReadToEnd(*file, path, memory, size, error);
+  input.size = static_cast<size_t>(size);
+  return read;
 }
 
 template <class Offset>

@@ -13,17 +13,21 @@ bool TextBuffer::Load(const std::string& path, FileSystem& files, std::string& e
     error = "no file was named";
     return false;
   }
+  auto file = files.OpenInput(path, error);
+  if (!file) return false;
   std::unique_ptr<char[]> fresh;
-  size_t freshSize = 0;
-  auto allocate = [&](uint64_t size) -> char* {
-    if (size > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
-    freshSize = static_cast<size_t>(size);
-    fresh.reset(new char[freshSize ? freshSize : 1]);
+  auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
+    if (capacity > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
+    std::unique_ptr<char[]> grown(new char[capacity ? static_cast<size_t>(capacity) : 1]);
+    if (keep > 0) std::memcpy(grown.get(), fresh.get(), static_cast<size_t>(keep));
+    fresh = std::move(grown);
     return fresh.get();
   };
-  if (!files.ReadWhole(path, allocate, error)) return false;
+  uint64_t freshSize = 0;
+  if (!ReadToEnd(*file, path, memory, freshSize, error)) return false;
   data_ = std::move(fresh);
-  size_ = capacity_ = freshSize;
+  size_ = static_cast<size_t>(freshSize);
+  capacity_ = size_;
   return true;
 }
 

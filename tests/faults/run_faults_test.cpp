@@ -4,12 +4,14 @@
 // just before the temporary file is moved over it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "folder_snapshot.h"
@@ -61,14 +63,31 @@ class FaultyFiles final : public ForwardingFileSystem {
   // Called before the temporary file is moved over the target.
   std::function<void(const std::string& target)> beforeCommit;
 
-  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                 std::string& error) override {
-    auto placed = [&](uint64_t size) {
-      char* memory = allocate(askedSize ? askedSize(size) : size);
-      if (betweenSizeAndRead) betweenSizeAndRead(path);
-      return memory;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    class Placed final : public InputFile {
+     public:
+      Placed(FaultyFiles& files, std::unique_ptr<InputFile> real, std::string path)
+          : files_(files), real_(std::move(real)), path_(std::move(path)) {}
+      uint64_t Size() const override {
+        return files_.askedSize ? files_.askedSize(real_->Size()) : real_->Size();
+      }
+      int64_t Read(char* into, size_t n) override {
+        if (!read_ && files_.betweenSizeAndRead) files_.betweenSizeAndRead(path_);
+        read_ = true;
+        return real_->Read(into, n);
+      }
+      std::string Error() const override { return real_->Error(); }
+      bool Unchanged() override { return real_->Unchanged(); }
+
+     private:
+      FaultyFiles& files_;
+      std::unique_ptr<InputFile> real_;
+      std::string path_;
+      bool read_ = false;
     };
-    return inner_.ReadWhole(path, placed, error);
+    auto real = inner_.OpenInput(path, error);
+    if (!real) return nullptr;
+    return std::make_unique<Placed>(*this, std::move(real), path);
   }
 
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
@@ -123,10 +142,16 @@ TEST(ReadFaults, AFileThatChangesBetweenItsSizeAndItsRead) {
       {"emptied: read short",
        [](const std::string& p) { std::filesystem::resize_file(p, 0); },
        RunOutcome::Status::ReadFailed, kEarlier},
-      // The bytes that were there when the size was taken; the rest is a later change.
-      {"grown: its first bytes are read",
-       [](const std::string& p) { testing::WriteFile(p, std::string(kInput) + "z\r\nz\r\n"); },
-       RunOutcome::Status::Done, "c\r\nb\r\na\r\n"},
+      // Its last line may be torn: none of it is used.
+      {"grown: read fails",
+       [](const std::string& p) { testing::AppendFile(p, "z\r\nz\r\n"); },
+       RunOutcome::Status::ReadFailed, kEarlier},
+      {"rewritten with bytes of the same size: read fails",
+       [](const std::string& p) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         testing::WriteFile(p, "x\r\nx\r\nx\r\nx\r\n");
+       },
+       RunOutcome::Status::ReadFailed, kEarlier},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

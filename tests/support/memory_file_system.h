@@ -60,18 +60,6 @@ class MemoryFileSystem final : public FileSystem {
     return std::make_unique<Scratch>();
   }
 
-  bool ReadWhole(const std::string& path, const std::function<char*(uint64_t)>& allocate,
-                 std::string& error) override {
-    auto it = files.find(path);
-    if (it == files.end()) {
-      error = "cannot open " + path;
-      return false;
-    }
-    char* out = allocate(it->second.size());
-    if (!it->second.empty()) std::memcpy(out, it->second.data(), it->second.size());
-    return true;
-  }
-
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, std::string&) override {
     class Pending final : public ReplacementFile {
      public:
