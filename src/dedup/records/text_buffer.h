@@ -1,4 +1,5 @@
-// A growable byte buffer that may hold NUL bytes: the run's input and output.
+// A growable byte buffer that may hold NUL bytes: the reference pipeline's input
+// and output, with the split rule written the plain way.
 #pragma once
 #include <cstddef>
 #include <memory>

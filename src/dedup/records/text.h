@@ -1,4 +1,4 @@
-// Texts and the one rule by which the program compares them.
+// Texts and the one rule by which they compare; the engine keeps the same order.
 #pragma once
 #include <cstdint>
 #include <string_view>

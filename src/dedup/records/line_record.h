@@ -1,4 +1,5 @@
-// The record that the general sort orders, and the sort itself.
+// The record that the general sort orders, and the sort itself: the reference
+// pipeline's sort, whose order of equal keys the engine's output must match.
 #pragma once
 #include <cstdint>
 #include <memory>
