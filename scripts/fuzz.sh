@@ -5,15 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_records fuzz_dialog_bytes
+cmake --build --preset fuzz -j"$(nproc)" --target fuzz_targets
 status=0
-for target in fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_records fuzz_dialog_bytes; do
+# The targets as tests/fuzz/CMakeLists.txt lists them.
+while read -r target; do
   corpus=build/fuzz/corpus/$target
   artifacts=build/fuzz/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   log=build/fuzz/$target.log
   if build/fuzz/tests/fuzz/$target -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-       -artifact_prefix="$artifacts" "$corpus" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
+       -artifact_prefix="$artifacts" "$corpus" "tests/fuzz/seeds/$target" </dev/null >"$log" 2>&1; then
     echo "$target: $(grep -o 'number_of_executed_units: [0-9]*' "$log" | cut -d' ' -f2) executions, no failure"
   else
     status=1
@@ -22,5 +23,5 @@ for target in fuzz_run_vs_reference fuzz_split fuzz_compare_text fuzz_sort_recor
     mkdir -p "tests/fuzz/regressions/$target"
     cp "$artifacts"* "tests/fuzz/regressions/$target/" 2>/dev/null || true
   fi
-done
+done <build/fuzz/fuzz_targets.txt
 exit $status

@@ -1,9 +1,6 @@
 // MainWindow on the Windows window system: the note box, 按钮1 and the group
 // box with the two mode radio buttons.
 #pragma once
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "job_frame.h"

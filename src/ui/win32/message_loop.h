@@ -1,8 +1,5 @@
 // The window thread's message loop, with the dialog keys and Esc.
 #pragma once
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace chenglan::win32 {

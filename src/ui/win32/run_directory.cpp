@@ -1,8 +1,5 @@
 #include "run_directory.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace chenglan::win32 {

@@ -1,8 +1,5 @@
 // Helpers for tests that make real windows (Wine needs a display: xvfb-run).
 #pragma once
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdlib>

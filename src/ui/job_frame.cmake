@@ -1,1 +1,0 @@
-target_sources(chenglan_ui PRIVATE job_frame.cpp)
