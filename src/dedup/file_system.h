@@ -8,9 +8,23 @@
 
 namespace chenglan {
 
-// A file being written under a temporary name beside its target. Commit moves it
-// over the target in one step; destroying it uncommitted removes the temporary,
-// so the target never holds a partial file and an earlier target survives.
+// What names a file on its volume (device and inode; volume serial and file
+// index), and its permission bits where the system has them.
+struct FileIdentity {
+  bool known = false;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint32_t permissions = 0;  // rwx bits for user, group, others (POSIX)
+  bool SameFile(const FileIdentity& other) const {
+    return known && other.known && volume == other.volume && index == other.index;
+  }
+};
+
+// A file being written beside its target, created new and exclusively under a
+// name of its own, readable only by its owner while written. Commit gives it
+// the target's mode and moves it over the target in one step; destroying it
+// uncommitted removes it, so the target never holds a partial file and an
+// earlier target survives.
 class ReplacementFile {
  public:
   virtual ~ReplacementFile() = default;
@@ -31,6 +45,8 @@ class InputFile {
   virtual int64_t Read(char* into, size_t n) = 0;
   // Why the last Read or Unchanged failed, for people.
   virtual std::string Error() const = 0;
+  // The file that was opened; unknown where the file system cannot tell.
+  virtual FileIdentity Identity() const { return {}; }
   // Called after the last Read: whether the file still has the size and the
   // modification time it had when it was opened. A file written to while it
   // was read gives a torn last line, so the reader must not use its bytes.
@@ -72,8 +88,18 @@ class FileSystem {
   // Opens a regular file for reading; null with error set when it cannot (a
   // folder, a named pipe or a device is refused rather than waited on).
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) = 0;
-  // Opens a temporary file beside path; null with error set when it cannot.
+  // Before any work: refuses an output that cannot be replaced safely, with
+  // error set. That is one that is the input itself (the same file, through a
+  // link or not), one that exists and is not a regular file (a folder, a
+  // device, a pipe, a socket), or one whose folder cannot be reached. Nothing
+  // is opened for writing.
+  virtual bool CheckOutput(const std::string& path, const FileIdentity& input,
+                           std::string& error) = 0;
+  // Creates the file that will replace path, in path's folder; null with error
+  // set when it cannot. The replacement takes the permission bits of the file
+  // it replaces, or else those of `like` (the input).
   virtual std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
+                                                        const FileIdentity& like,
                                                         std::string& error) = 0;
   // A new scratch file in folder ("" for the working folder); null with error
   // set when it cannot be made.
@@ -87,7 +113,9 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem* inner = nullptr);
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override;
-  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
+  bool CheckOutput(const std::string& path, const FileIdentity& input,
+                   std::string& error) override;
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
                                                 std::string& error) override;
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
                                              std::string& error) override;
@@ -96,12 +124,31 @@ class ForwardingFileSystem : public FileSystem {
   FileSystem& inner_;
 };
 
+// Told of each name a replacement file has while it stands in a folder, so that
+// a front end can remove it when a signal, a console event or a closed window
+// ends the process before the run could. Called from the run's threads.
+class TemporaryWatch {
+ public:
+  virtual ~TemporaryWatch() = default;
+  // Returns a token for Gone; negative when the name is not watched.
+  virtual int Named(const std::string& path) = 0;
+  virtual void Gone(int token) = 0;
+};
+
 // The machine's own file system (POSIX or Win32 ANSI calls).
 FileSystem& SystemFileSystem();
+// The same, telling watch of the names of its replacement files.
+std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch);
 
-// The temporary name used beside a target. One fixed name per target, so that a
-// run that was killed leaves at most one leftover, which the next run reuses.
-std::string TemporaryPathFor(const std::string& target);
+// Removes the file at path with one system call (unlink, DeleteFileA): safe in
+// a signal handler and a console control handler.
+void RemoveFileNow(const char* path);
+
+// The pattern of a replacement file's name: this prefix and 10 random hex
+// digits, 20 bytes in all, no longer than any output name the windows make, so
+// that the name fits wherever the output's fits.
+inline constexpr char kReplacementPrefix[] = ".chenglan-";
+std::string ReplacementName();
 
 // A name no other file of the folder is likely to have: prefix, 16 random hex
 // digits, suffix. Creation must still be exclusive; this only makes clashes rare.

@@ -4,7 +4,9 @@
 
 namespace chenglan {
 
-std::string TemporaryPathFor(const std::string& target) { return target + ".chenglan-tmp"; }
+std::string ReplacementName() {
+  return UniqueName(kReplacementPrefix, "").substr(0, sizeof kReplacementPrefix - 1 + 10);
+}
 
 std::string UniqueName(std::string_view prefix, std::string_view suffix) {
   std::random_device source;
@@ -24,9 +26,15 @@ std::unique_ptr<InputFile> ForwardingFileSystem::OpenInput(const std::string& pa
   return inner_.OpenInput(path, error);
 }
 
+bool ForwardingFileSystem::CheckOutput(const std::string& path, const FileIdentity& input,
+                                       std::string& error) {
+  return inner_.CheckOutput(path, input, error);
+}
+
 std::unique_ptr<ReplacementFile> ForwardingFileSystem::BeginReplace(const std::string& path,
+                                                                    const FileIdentity& like,
                                                                     std::string& error) {
-  return inner_.BeginReplace(path, error);
+  return inner_.BeginReplace(path, like, error);
 }
 
 std::unique_ptr<ScratchFile> ForwardingFileSystem::CreateScratch(const std::string& folder,

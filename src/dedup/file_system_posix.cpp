@@ -16,49 +16,122 @@ std::string Reason(const char* what, const std::string& path, int err) {
   return std::string(what) + " " + path + ": " + std::strerror(err);
 }
 
+// The folder and the last name of a path, the way the system resolves them.
+struct Place {
+  std::string folder, name;
+};
+
+Place Split(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {.known = true,
+          .volume = static_cast<uint64_t>(st.st_dev),
+          .index = static_cast<uint64_t>(st.st_ino),
+          .permissions = static_cast<uint32_t>(st.st_mode & 0777)};
+}
+
+// O_TMPFILE files are named at the end through /proc; without /proc they
+// could never be named, so a named file is used from the start instead.
+bool CanNameNamelessFiles() {
+#ifdef O_TMPFILE
+  return ::access("/proc/self/fd", X_OK) == 0;
+#else
+  return false;
+#endif
+}
+
+// Written without a name where the system allows it (O_TMPFILE): a process
+// killed meanwhile leaves nothing. Otherwise, and for the moment between the
+// link and the move, under a new name of its own that the watch knows. Every
+// call after the folder is opened goes through the folder's descriptor, so the
+// temporary name is as short as its own 20 bytes, whatever the path's length.
 class PosixReplacement final : public ReplacementFile {
  public:
-  PosixReplacement(int fd, std::string temp, std::string target)
-      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  PosixReplacement(int folder, int fd, std::string temp, Place place, std::string path,
+                   FileIdentity like, TemporaryWatch* watch, int token)
+      : folder_(folder), fd_(fd), temp_(std::move(temp)), place_(std::move(place)),
+        path_(std::move(path)), like_(like), watch_(watch), token_(token) {}
   ~PosixReplacement() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
+    if (!committed_ && !temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
+    Forget();
+    ::close(folder_);
   }
   bool Write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      ssize_t w = ::write(fd_, bytes.data(), bytes.size());
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        error_ = Reason("cannot write", temp_, errno);
-        return false;
-      }
+      const ssize_t w = ::write(fd_, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return Fail("cannot write", w < 0 ? errno : ENOSPC);
       bytes.remove_prefix(static_cast<size_t>(w));
     }
     return true;
   }
   bool Commit() override {
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
-      error_ = Reason("cannot flush", temp_, errno);
-      return false;
+    if (::fsync(fd_) != 0 && errno != EINVAL) return Fail("cannot flush", errno);
+    // The mode of the file it replaces, else the input's; private when neither is known.
+    uint32_t permissions = like_.known ? like_.permissions : 0600;
+    struct stat st {};
+    if (::fstatat(folder_, place_.name.c_str(), &st, 0) == 0) {
+      if (!S_ISREG(st.st_mode)) return Refuse(S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+      permissions = static_cast<uint32_t>(st.st_mode & 0777);
     }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      error_ = Reason("cannot close", temp_, errno);
-      return false;
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-      error_ = Reason("cannot replace", target_, errno);
-      return false;
-    }
+    if (::fchmod(fd_, static_cast<mode_t>(permissions)) != 0) return Fail("cannot set the mode of", errno);
+    if (temp_.empty() && !LinkIntoFolder()) return false;
+    if (::renameat(folder_, temp_.c_str(), folder_, place_.name.c_str()) != 0) return Fail("cannot replace", errno);
     committed_ = true;
+    Forget();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail("cannot close", errno);
+    // The new name itself must survive a power cut.
+    if (::fsync(folder_) != 0 && errno != EINVAL) return Fail("cannot flush the folder of", errno);
     return true;
   }
   std::string Error() const override { return error_; }
 
  private:
-  int fd_;
-  std::string temp_, target_, error_;
+  bool LinkIntoFolder() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = ReplacementName();
+      Watch(temp);
+      if (::linkat(AT_FDCWD, self.c_str(), folder_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp_ = std::move(temp);
+        return true;
+      }
+      const int err = errno;
+      Forget();
+      if (err != EEXIST) return Fail("cannot name the new", err);
+    }
+    return Fail("cannot name the new", EEXIST);
+  }
+  void Watch(const std::string& temp) {
+    if (watch_) token_ = watch_->Named(place_.folder + "/" + temp);
+  }
+  void Forget() {
+    if (watch_ && token_ >= 0) watch_->Gone(token_);
+    token_ = -1;
+  }
+  bool Fail(const char* what, int err) {
+    error_ = Reason(what, path_, err);
+    return false;
+  }
+  bool Refuse(const char* why) {
+    error_ = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+
+  int folder_, fd_;
+  std::string temp_;
+  Place place_;
+  std::string path_, error_;
+  FileIdentity like_;
+  TemporaryWatch* watch_;
+  int token_;
   bool committed_ = false;
 };
 
@@ -72,6 +145,7 @@ class PosixInput final : public InputFile {
       : fd_(fd), opened_(opened), path_(std::move(path)) {}
   ~PosixInput() override { ::close(fd_); }
   uint64_t Size() const override { return static_cast<uint64_t>(opened_.st_size); }
+  FileIdentity Identity() const override { return IdentityOf(opened_); }
   bool Unchanged() override {
     struct stat now {};
     if (::fstat(fd_, &now) != 0) {
@@ -194,22 +268,96 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixScratch>(fd, folder.empty() ? "." : folder);
   }
 
-  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
-                                                std::string& error) override {
-    std::string temp = TemporaryPathFor(path);
-    // A directory under the target's name fails now, before any work is written.
+  bool CheckOutput(const std::string& path, const FileIdentity& input,
+                   std::string& error) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      error = "cannot write " + path + ": it is a directory";
-      return nullptr;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return Refuse(error, path, "it is a directory");
+      if (!S_ISREG(st.st_mode)) return Refuse(error, path, "not a regular file");
+      if (IdentityOf(st).SameFile(input)) return Refuse(error, path, "it is the input itself");
+      return true;
     }
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      error = Reason("cannot create", temp, errno);
-      return nullptr;
+    if (errno != ENOENT) {
+      error = Reason("cannot write", path, errno);
+      return false;
     }
-    return std::make_unique<PosixReplacement>(fd, std::move(temp), path);
+    // Not there yet (or a link to nowhere, which the move replaces): its folder must be.
+    const Place place = Split(path);
+    if (place.name.empty()) return Refuse(error, path, "it is a directory");
+    if (::stat(place.folder.c_str(), &st) != 0) {
+      error = Reason("cannot write", path, errno);
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      error = Reason("cannot write", path, ENOTDIR);
+      return false;
+    }
+    return true;
   }
+
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
+                                                std::string& error) override {
+    const Place place = Split(path);
+    if (place.name.empty()) {
+      Refuse(error, path, "it is a directory");
+      return nullptr;
+    }
+    const int folder = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+      error = Reason("cannot write", path, errno);
+      return nullptr;
+    }
+    // A directory or a device under the target's name fails now, before any work is written.
+    struct stat st {};
+    if (::fstatat(folder, place.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+      Refuse(error, path, S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+      ::close(folder);
+      return nullptr;
+    }
+#ifdef O_TMPFILE
+    if (CanNameNamelessFiles()) {
+      const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        return std::make_unique<PosixReplacement>(folder, fd, "", place, path, like, watch_, -1);
+      }
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = Reason("cannot write", path, errno);
+        ::close(folder);
+        return nullptr;
+      }
+    }
+#endif
+    const std::string shown = place.folder + "/";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = ReplacementName();
+      const int token = watch_ ? watch_->Named(shown + temp) : -1;
+      const int fd = ::openat(folder, temp.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        return std::make_unique<PosixReplacement>(folder, fd, std::move(temp), place, path, like,
+                                                  watch_, token);
+      }
+      const int err = errno;
+      if (watch_ && token >= 0) watch_->Gone(token);
+      if (err != EEXIST) {
+        error = Reason("cannot write", path, err);
+        ::close(folder);
+        return nullptr;
+      }
+    }
+    error = Reason("cannot write", path, EEXIST);
+    ::close(folder);
+    return nullptr;
+  }
+
+  explicit PosixFileSystem(TemporaryWatch* watch = nullptr) : watch_(watch) {}
+
+ private:
+  static bool Refuse(std::string& error, const std::string& path, const char* why) {
+    error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  TemporaryWatch* watch_;
 };
 
 }  // namespace
@@ -218,5 +366,11 @@ FileSystem& SystemFileSystem() {
   static PosixFileSystem fs;  // stateless
   return fs;
 }
+
+std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch) {
+  return std::make_unique<PosixFileSystem>(watch);
+}
+
+void RemoveFileNow(const char* path) { ::unlink(path); }
 
 }  // namespace chenglan

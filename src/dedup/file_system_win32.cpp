@@ -15,20 +15,36 @@ std::string Reason(const char* what, const std::string& path, DWORD err) {
   return std::string(what) + " " + path + ": " + (n ? buf : "error " + std::to_string(err));
 }
 
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {.known = true,
+          .volume = info.dwVolumeSerialNumber,
+          .index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// The folder part of a path, separator included ("" for the working folder).
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// Created new (CREATE_NEW never opens what stands under the name, a link
+// included) and shared with nobody while written; the watch knows its name
+// until it is moved or removed.
 class Win32Replacement final : public ReplacementFile {
  public:
-  Win32Replacement(HANDLE h, std::string temp, std::string target)
-      : h_(h), temp_(std::move(temp)), target_(std::move(target)) {}
+  Win32Replacement(HANDLE h, std::string temp, std::string target, TemporaryWatch* watch, int token)
+      : h_(h), temp_(std::move(temp)), target_(std::move(target)), watch_(watch), token_(token) {}
   ~Win32Replacement() override {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     if (!committed_) DeleteFileA(temp_.c_str());
+    Forget();
   }
   bool Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 26));
       DWORD written = 0;
       if (!WriteFile(h_, bytes.data(), chunk, &written, nullptr) || written == 0) {
-        error_ = Reason("cannot write", temp_, GetLastError());
+        error_ = Reason("cannot write", target_, GetLastError());
         return false;
       }
       bytes.remove_prefix(written);
@@ -37,24 +53,36 @@ class Win32Replacement final : public ReplacementFile {
   }
   bool Commit() override {
     if (!FlushFileBuffers(h_)) {
-      error_ = Reason("cannot flush", temp_, GetLastError());
+      error_ = Reason("cannot flush", target_, GetLastError());
       return false;
     }
     CloseHandle(h_);
     h_ = INVALID_HANDLE_VALUE;
+    const DWORD attributes = GetFileAttributesA(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error_ = "cannot write " + target_ + ": it is a directory";
+      return false;
+    }
     if (!MoveFileExA(temp_.c_str(), target_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       error_ = Reason("cannot replace", target_, GetLastError());
       return false;
     }
     committed_ = true;
+    Forget();
     return true;
   }
   std::string Error() const override { return error_; }
 
  private:
+  void Forget() {
+    if (watch_ && token_ >= 0) watch_->Gone(token_);
+    token_ = -1;
+  }
   HANDLE h_;
   std::string temp_, target_, error_;
+  TemporaryWatch* watch_;
+  int token_;
   bool committed_ = false;
 };
 
@@ -66,6 +94,7 @@ class Win32Input final : public InputFile {
   uint64_t Size() const override {
     return (uint64_t{opened_.nFileSizeHigh} << 32) | opened_.nFileSizeLow;
   }
+  FileIdentity Identity() const override { return IdentityOf(opened_); }
   bool Unchanged() override {
     BY_HANDLE_FILE_INFORMATION now{};
     if (!GetFileInformationByHandle(h_, &now)) {
@@ -175,22 +204,64 @@ class Win32FileSystem final : public FileSystem {
     return nullptr;
   }
 
-  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
+  bool CheckOutput(const std::string& path, const FileIdentity& input,
+                   std::string& error) override {
+    // Opened for no access at all: only to learn what it is, without waiting on a device.
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = GetLastError();
+      if (err != ERROR_FILE_NOT_FOUND) {
+        error = Reason("cannot write", path, err);
+        return false;
+      }
+      return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+    const bool known = disk && GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!known) return Refuse(error, path, "not a regular file");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Refuse(error, path, "it is a directory");
+    if (IdentityOf(info).SameFile(input)) return Refuse(error, path, "it is the input itself");
+    return true;
+  }
+
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity&,
                                                 std::string& error) override {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = "cannot write " + path + ": it is a directory";
+      Refuse(error, path, "it is a directory");
       return nullptr;
     }
-    std::string temp = TemporaryPathFor(path);
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      error = Reason("cannot create", temp, GetLastError());
-      return nullptr;
+    const std::string folder = FolderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = folder + ReplacementName();
+      const int token = watch_ ? watch_->Named(temp) : -1;
+      HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        return std::make_unique<Win32Replacement>(h, std::move(temp), path, watch_, token);
+      }
+      const DWORD err = GetLastError();
+      if (watch_ && token >= 0) watch_->Gone(token);
+      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+        error = Reason("cannot write", path, err);
+        return nullptr;
+      }
     }
-    return std::make_unique<Win32Replacement>(h, std::move(temp), path);
+    error = Reason("cannot write", path, ERROR_FILE_EXISTS);
+    return nullptr;
   }
+
+  explicit Win32FileSystem(TemporaryWatch* watch = nullptr) : watch_(watch) {}
+
+ private:
+  static bool Refuse(std::string& error, const std::string& path, const char* why) {
+    error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  TemporaryWatch* watch_;
 };
 
 }  // namespace
@@ -199,5 +270,11 @@ FileSystem& SystemFileSystem() {
   static Win32FileSystem fs;  // stateless
   return fs;
 }
+
+std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch) {
+  return std::make_unique<Win32FileSystem>(watch);
+}
+
+void RemoveFileNow(const char* path) { DeleteFileA(path); }
 
 }  // namespace chenglan

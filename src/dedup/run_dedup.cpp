@@ -32,9 +32,7 @@ struct Input {
 
 constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
 
-bool ReadInput(const std::string& path, FileSystem& files, Input& input, std::string& error) {
-  auto file = files.OpenInput(path, error);
-  if (!file) return false;
+bool ReadInput(InputFile& file, const std::string& path, Input& input, std::string& error) {
   auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
     if (capacity > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
     LargeBlock fresh(static_cast<size_t>(capacity) + kPadding);  // the padding comes zeroed
@@ -43,7 +41,7 @@ bool ReadInput(const std::string& path, FileSystem& files, Input& input, std::st
     return input.bytes.Data();
   };
   uint64_t size = 0;
-  const bool read = ReadToEnd(*file, path, memory, size, error);
+  const bool read = ReadToEnd(file, path, memory, size, error);
   input.size = static_cast<size_t>(size);
   return read;
 }
@@ -51,7 +49,7 @@ bool ReadInput(const std::string& path, FileSystem& files, Input& input, std::st
 template <class Offset>
 void SortAndWrite(Input& input, const ModeQuery& mode1Query, const ModeQuery& mode2Query,
                   const ProgressSink& log, FileSystem& files, const EngineTuning& tuning,
-                  const std::string& path, RunOutcome& outcome) {
+                  const std::string& path, const FileIdentity& like, RunOutcome& outcome) {
   using messages::kColourFailure;
   using messages::kColourProgress;
   // Lines stay places in the input, which therefore lives until the output is written.
@@ -67,17 +65,16 @@ void SortAndWrite(Input& input, const ModeQuery& mode1Query, const ModeQuery& mo
 
   // The radio buttons count as they stand now, after the duplicates are known.
   const int mode = mode1Query() == 1 ? 1 : (mode2Query() == 1 ? 2 : 0);
-  // Streamed to a temporary file beside the output; moved over it only when whole.
+  log(Join(messages::kFilePath, path), kColourProgress);
+  // Streamed to a file of its own beside the output; moved over it only when whole.
   bool written = false;
-  auto file = files.BeginReplace(outcome.outputPath, outcome.error);
+  auto file = files.BeginReplace(outcome.outputPath, like, outcome.error);
   if (file) {
     BlockWriter out(*file);
     if (mode == 1) AppendByMode1(lines, out);
     if (mode == 2) AppendByMode2(lines, out);
     written = out.Finish();
   }
-
-  log(Join(messages::kFilePath, path), kColourProgress);
   if (file && written) written = file->Commit();
   if (file && !written) outcome.error = file->Error();
   if (!written) {
@@ -92,18 +89,28 @@ void Run(const std::string& path, const ModeQuery& mode1Query, const ModeQuery& 
          const ProgressSink& log, FileSystem& files, const EngineTuning& tuning, RunOutcome& outcome) {
   log(Join(messages::kDirectory, path), messages::kColourProgress);
 
-  Input input;
-  if (!ReadInput(path, files, input, outcome.error)) {
+  auto readFailed = [&] {
     // An unreadable input is not an empty one: say so and write nothing.
     log(Join(messages::kReadFailed, path), messages::kColourFailure);
     outcome.status = RunOutcome::Status::ReadFailed;
+  };
+  auto file = files.OpenInput(path, outcome.error);
+  if (!file) return readFailed();
+  // An output that is the input, or that no file can replace, is refused before any work.
+  const FileIdentity like = file->Identity();
+  if (!files.CheckOutput(outcome.outputPath, like, outcome.error)) {
+    log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
+    outcome.status = RunOutcome::Status::WriteFailed;
     return;
   }
+  Input input;
+  if (!ReadInput(*file, path, input, outcome.error)) return readFailed();
+  file.reset();
   // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
   if (input.size <= std::numeric_limits<uint32_t>::max()) {
-    SortAndWrite<uint32_t>(input, mode1Query, mode2Query, log, files, tuning, path, outcome);
+    SortAndWrite<uint32_t>(input, mode1Query, mode2Query, log, files, tuning, path, like, outcome);
   } else {
-    SortAndWrite<uint64_t>(input, mode1Query, mode2Query, log, files, tuning, path, outcome);
+    SortAndWrite<uint64_t>(input, mode1Query, mode2Query, log, files, tuning, path, like, outcome);
   }
 }
 

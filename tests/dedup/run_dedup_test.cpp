@@ -132,8 +132,8 @@ TEST(RunDedup, OutputNameFollowsTheFullNameAndReplacesAnEarlierOutput) {
     EXPECT_EQ(outcome.outputPath, in + msg::kOutputSuffix);
     EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "x\r\n") << name;
     EXPECT_EQ(log.lines.front().message, msg::kDirectory + in) << "logged unchanged";
-    EXPECT_FALSE(testing::Exists(TemporaryPathFor(in + msg::kOutputSuffix)));
   }
+  EXPECT_EQ(testing::NamesIn(dir.Dir()).size(), 8u) << "four inputs, four outputs, nothing else";
 }
 
 TEST(RunDedup, UnreadableInputIsReportedAndNothingIsWritten) {
@@ -159,17 +159,18 @@ TEST(RunDedup, UnwritableOutputIsReportedInsteadOfFinished) {
   Recorder log;
   RunOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
   EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
-  auto expected = SixLines(in, 0);
-  expected.back() = {msg::kWriteFailed + in + msg::kOutputSuffix, 10};
-  EXPECT_EQ(log.lines, expected);
+  // Refused before any work: nothing is read or sorted for an output that cannot be.
+  EXPECT_EQ(log.lines, (std::vector<Logged>{{msg::kDirectory + in, 11},
+                                           {msg::kWriteFailed + in + msg::kOutputSuffix, 10}}));
   EXPECT_TRUE(testing::IsDirectory(in + msg::kOutputSuffix));
 }
 
 // A file system whose writes fail part-way, as a full disk does.
 class FullDisk final : public ForwardingFileSystem {
  public:
-  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, std::string& error) override {
-    auto real = inner_.BeginReplace(path, error);
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
+                                                std::string& error) override {
+    auto real = inner_.BeginReplace(path, like, error);
     if (!real) return nullptr;
     class Failing final : public ReplacementFile {
      public:
@@ -200,7 +201,8 @@ TEST(RunDedup, AFailedWriteKeepsTheEarlierOutputWhole) {
   EXPECT_EQ(outcome.error, "disk full");
   EXPECT_EQ(log.lines.back().message, msg::kWriteFailed + in + msg::kOutputSuffix);
   EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "earlier\r\n");
-  EXPECT_FALSE(testing::Exists(TemporaryPathFor(in + msg::kOutputSuffix)));
+  EXPECT_EQ(testing::NamesIn(dir.Dir()), (std::vector<std::string>{"in.txt", "in.txt" + std::string(msg::kOutputSuffix)}))
+      << "the temporary file removed";
 }
 
 TEST(RunDedup, ExplicitOutputPath) {

@@ -101,7 +101,7 @@ TEST(TextBuffer, SaveWritesExactBytesAndReplacesWhole) {
   buffer.Append("new\r\n");
   EXPECT_TRUE(buffer.Save(target));
   EXPECT_EQ(testing::ReadFile(target), "new\r\n");
-  EXPECT_FALSE(testing::Exists(TemporaryPathFor(target))) << "no temporary left behind";
+  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"}) << "no temporary left behind";
 
   TextBuffer empty;
   EXPECT_TRUE(empty.Save(target));
@@ -118,7 +118,7 @@ TEST(TextBuffer, SaveOntoADirectoryFailsAndTouchesNothing) {
   EXPECT_FALSE(buffer.Save(dir.Path("taken"), SystemFileSystem(), error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(testing::IsDirectory(dir.Path("taken")));
-  EXPECT_FALSE(testing::Exists(TemporaryPathFor(dir.Path("taken"))));
+  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"taken"});
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 namespace chenglan::testing {
 
@@ -74,6 +78,29 @@ bool Child::HasOpen(const std::string& path) const {
   }
   ::closedir(d);
   return found;
+}
+
+int64_t Child::WritingIn(const std::string& folder) const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  DIR* d = ::opendir((proc + "/fd").c_str());
+  if (d == nullptr) return -1;
+  int64_t largest = -1;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string fd = proc + "/fd/" + e->d_name;
+    char target[4096];
+    const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+    if (n <= 0 || std::string(target, static_cast<size_t>(n)).rfind(folder + "/", 0) != 0) continue;
+    // Open for writing: the access mode in the low bits of "flags:", in octal.
+    std::ifstream info(proc + "/fdinfo/" + e->d_name);
+    std::string key, flags;
+    while (info >> key >> flags && key != "flags:") {
+    }
+    if (key != "flags:" || (std::stoul(flags, nullptr, 8) & O_ACCMODE) == O_RDONLY) continue;
+    struct stat st {};
+    if (::stat(fd.c_str(), &st) == 0) largest = std::max<int64_t>(largest, st.st_size);
+  }
+  ::closedir(d);
+  return largest;
 }
 
 void Child::Signal(int signal) {

@@ -37,6 +37,9 @@ class Child {
   bool HasEnded();
   // Whether the running child has the file at path open now.
   bool HasOpen(const std::string& path) const;
+  // The size of the largest file in folder that the child has open for
+  // writing, named or not; -1 when it writes none there.
+  int64_t WritingIn(const std::string& folder) const;
   void Signal(int signal);
   Ended Wait();
   // Waits, but kills a child that has not ended after a minute: a hang fails

@@ -43,7 +43,7 @@ constexpr char kCli[] = CHENGLAN_CLI_PATH;
 constexpr char kInput[] = "b\r\na\r\nb\r\nc";
 constexpr char kOutput[] = "c\r\nb\r\na\r\n";
 constexpr char kEarlier[] = "an earlier output\r\n";
-constexpr char kTemporarySuffix[] = ".chenglan-tmp";
+constexpr char kFormerTemporarySuffix[] = ".chenglan-tmp";
 
 std::string Out(const std::string& name) { return name + messages::kOutputSuffix; }
 
@@ -63,8 +63,6 @@ void ExpectReason(const testing::Ended& ended, const std::vector<std::string>& f
 TEST(CliFaults, EachFaultIsReportedAndTheFolderKeptOrTheOutputReplacedWhole) {
   const Snapshot listAndEarlier = {{"list.txt", FileEntry(kInput)},
                                    {Out("list.txt"), FileEntry(kEarlier)}};
-  const Snapshot listAndNew = {{"list.txt", FileEntry(kInput)},
-                               {Out("list.txt"), FileEntry(kOutput)}};
   struct Case {
     const char* name;
     Snapshot before;
@@ -128,14 +126,17 @@ TEST(CliFaults, EachFaultIsReportedAndTheFolderKeptOrTheOutputReplacedWhole) {
        listAndEarlier,
        [](const testing::TempDir& d) { ::chmod(d.Dir().c_str(), 0555); },
        true},
-      {"earlier output and the temporary file of a killed run",
+      // Older versions wrote there; whatever stands under that name now is never opened.
+      {"earlier output and a file under the former temporary name",
        {{"list.txt", FileEntry(kInput)},
         {Out("list.txt"), FileEntry(kEarlier)},
-        {Out("list.txt") + kTemporarySuffix, FileEntry("half of an out")}},
+        {Out("list.txt") + kFormerTemporarySuffix, FileEntry("half of an out")}},
        {"list.txt"},
        0,
        {},
-       listAndNew},
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), FileEntry(kOutput)},
+        {Out("list.txt") + kFormerTemporarySuffix, FileEntry("half of an out")}}},
       {"several files, the middle one missing",
        {{"a.txt", FileEntry(kInput)}, {"c.txt", FileEntry("x\r\nx")}},
        {"a.txt", "gone.txt", "c.txt"},
@@ -243,15 +244,13 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
   // 72 MB of distinct lines: the write and its flush take long enough to be hit.
   const auto lines = testing::DistinctHexLines(4'000'000);
   const std::string in = dir.Path("list.txt");
-  const std::string temporary = dir.Path(Out("list.txt") + kTemporarySuffix);
   ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), {{"list.txt", FileEntry(lines.input)},
                                                         {Out("list.txt"), FileEntry(kEarlier)}}));
   int kills = 0;
   for (int attempt = 1; attempt <= 6 && kills < 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     testing::Child child({kCli, in});
-    // Killed as soon as it holds its temporary file open (emptied, since a
-    // leftover of an earlier kill is reused) with some output in it.
+    // Killed as soon as the file it writes beside the output holds some output.
     bool struck = false;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!child.HasEnded()) {
@@ -259,11 +258,11 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
         child.Signal(SIGKILL);
         FAIL() << "no output was written within two minutes: a hang";
       }
-      struct stat st {};
-      if (child.HasOpen(temporary) && ::stat(temporary.c_str(), &st) == 0 && st.st_size > 0) {
+      const int64_t written = child.WritingIn(dir.Dir().string());
+      if (written > 0) {
         child.Signal(SIGKILL);
         struck = true;
-        std::cout << "killed when the temporary file held " << st.st_size << " bytes\n";
+        std::cout << "killed when the file being written held " << written << " bytes\n";
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -286,8 +285,8 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
         << output.bytes.size() << " bytes found";
     after.erase("list.txt");
     after.erase(Out("list.txt"));
-    after.erase(Out("list.txt") + kTemporarySuffix);
-    EXPECT_EQ(after, Snapshot{}) << "at most the one temporary file is left";
+    // Written without a name until it is whole, it went with the process.
+    EXPECT_EQ(after, Snapshot{}) << "nothing is left beside the output";
   }
   ASSERT_EQ(kills, 2) << "the write was never caught under way";
 
@@ -296,7 +295,7 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
   EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) ==
               (Snapshot{{"list.txt", FileEntry(lines.input)},
                         {Out("list.txt"), FileEntry(lines.output)}}))
-      << "the next run replaces the output whole and reuses the leftover temporary name";
+      << "the next run replaces the output whole";
 }
 
 TEST(CliOutOfMemory, RunningOutOfMemoryIsReportedAndWritesNothing) {

@@ -64,10 +64,17 @@ std::vector<std::string> ReadFailedEvents(const std::string& in) {
   return {Line(msg::kDirectory + in), Line(msg::kReadFailed + in, msg::kColourFailure), "enable"};
 }
 
+#ifdef _WIN32
 std::vector<std::string> WriteFailedEvents(const std::string& in) {
   auto events = DoneEvents(in);
   events[events.size() - 2] = Line(msg::kWriteFailed + Out(in), msg::kColourFailure);
   return events;
+}
+#endif
+
+// An output that cannot be replaced safely is refused before the input is read.
+std::vector<std::string> RefusedEvents(const std::string& in) {
+  return {Line(msg::kDirectory + in), Line(msg::kWriteFailed + Out(in), msg::kColourFailure), "enable"};
 }
 
 // One job in which the dialog answers with answer; every event after the dialog.
@@ -112,17 +119,20 @@ TEST(JobFaults, EachFaultKeepsTheFolderAsItWasOrReplacesTheOutputWhole) {
        {{"list.txt", FileEntry(kInput)},
         {Out("list.txt"), DirectoryEntry()},
         {Out("list.txt") + "/kept.txt", FileEntry(kEarlier)}},
-       WriteFailedEvents,
+       RefusedEvents,
        {{"list.txt", FileEntry(kInput)},
         {Out("list.txt"), DirectoryEntry()},
         {Out("list.txt") + "/kept.txt", FileEntry(kEarlier)}}},
-      {"an earlier output and the temporary file of a killed run",
+      // A file under the name older versions wrote to is somebody's file now: never opened.
+      {"an earlier output and a file under the former temporary name",
        "list.txt",
        {{"list.txt", FileEntry(kInput)},
         {Out("list.txt"), FileEntry(kEarlier)},
         {Out("list.txt") + ".chenglan-tmp", FileEntry("half of an out")}},
        DoneEvents,
-       {{"list.txt", FileEntry(kInput)}, {Out("list.txt"), FileEntry(kOutput)}}},
+       {{"list.txt", FileEntry(kInput)},
+        {Out("list.txt"), FileEntry(kOutput)},
+        {Out("list.txt") + ".chenglan-tmp", FileEntry("half of an out")}}},
       {"a GBK name with percent signs",
        kGbkName,
        {{kGbkName, FileEntry(kInput)}},
@@ -162,15 +172,14 @@ TEST(JobFaults, ADialogThatCannotHoldTheChosenPathEndsTheJobSilently) {
 }
 
 #ifndef _WIN32
-TEST(JobFaults, AnOutputNameThatLinksToTheInputIsReplacedAndTheInputKept) {
+TEST(JobFaults, AnOutputNameThatLinksToTheInputIsRefusedAndBothKept) {
   testing::TempDir dir;
   const std::string in = dir.Path("list.txt");
   testing::WriteFile(in, kInput);
   ASSERT_EQ(::symlink(in.c_str(), Out(in).c_str()), 0);
-  EXPECT_EQ(RunJob({1, in}, dir), DoneEvents(in));
-  EXPECT_EQ(Folder(dir),
-            (Snapshot{{"list.txt", FileEntry(kInput)}, {Out("list.txt"), FileEntry(kOutput)}}))
-      << "the link is replaced by the output, never written through";
+  const Snapshot before = Folder(dir);
+  EXPECT_EQ(RunJob({1, in}, dir), RefusedEvents(in));
+  EXPECT_EQ(Folder(dir), before) << "the input is only read, the link left as it was";
 }
 #endif
 

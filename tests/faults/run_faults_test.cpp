@@ -4,14 +4,12 @@
 // just before the temporary file is moved over it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "folder_snapshot.h"
@@ -90,7 +88,7 @@ class FaultyFiles final : public ForwardingFileSystem {
     return std::make_unique<Placed>(*this, std::move(real), path);
   }
 
-  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path,
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
                                                 std::string& error) override {
     class Watched final : public ReplacementFile {
      public:
@@ -111,7 +109,7 @@ class FaultyFiles final : public ForwardingFileSystem {
       std::unique_ptr<ReplacementFile> real_;
       std::string target_;
     };
-    auto real = inner_.BeginReplace(path, error);
+    auto real = inner_.BeginReplace(path, like, error);
     if (!real) return nullptr;
     return std::make_unique<Watched>(*this, std::move(real), path);
   }
@@ -148,8 +146,9 @@ TEST(ReadFaults, AFileThatChangesBetweenItsSizeAndItsRead) {
        RunOutcome::Status::ReadFailed, kEarlier},
       {"rewritten with bytes of the same size: read fails",
        [](const std::string& p) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         const auto before = std::filesystem::last_write_time(p);
          testing::WriteFile(p, "x\r\nx\r\nx\r\nx\r\n");
+         std::filesystem::last_write_time(p, before + std::chrono::seconds(1));
        },
        RunOutcome::Status::ReadFailed, kEarlier},
   };
@@ -208,6 +207,7 @@ TEST(MemoryFaults, RunningOutOfMemoryWritesNothingAndKeepsTheEarlierOutput) {
        },
        [](const std::string& in) {
          auto lines = FirstFourLines(in, 0);
+         lines.push_back({msg::kFilePath + in, 11});
          lines.push_back({msg::kOutOfMemory, 10});
          return lines;
        },

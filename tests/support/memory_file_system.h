@@ -60,7 +60,10 @@ class MemoryFileSystem final : public FileSystem {
     return std::make_unique<Scratch>();
   }
 
-  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, std::string&) override {
+  bool CheckOutput(const std::string&, const FileIdentity&, std::string&) override { return true; }
+
+  std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity&,
+                                                std::string&) override {
     class Pending final : public ReplacementFile {
      public:
       Pending(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}

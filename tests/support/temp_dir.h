@@ -1,5 +1,6 @@
 // A fresh directory per test, removed afterwards, and whole-file helpers.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -49,6 +51,27 @@ class TempDir {
 inline void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The names in a folder, sorted: what a run left beside its input and output.
+// Narrow (ANSI) names, as the program makes them.
+inline std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+#ifdef _WIN32
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((dir.string() + "\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+#else
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+#endif
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline void AppendFile(const std::string& path, std::string_view bytes) {

@@ -32,7 +32,8 @@ bool TextBuffer::Load(const std::string& path, FileSystem& files, std::string& e
 }
 
 bool TextBuffer::Save(const std::string& path, FileSystem& files, std::string& error) const {
-  auto out = files.BeginReplace(path, error);
+  // A buffer saved on its own has no input to take a mode from: private.
+  auto out = files.BeginReplace(path, FileIdentity{}, error);
   if (!out) return false;
   if (!out->Write(Bytes()) || !out->Commit()) {
     error = out->Error();
