@@ -1,8 +1,6 @@
 // The program on Linux: a window of Qt 6, the progress lines on the terminal it
 // was started from.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "app_icon.h"
 #include "file_dialog.h"
 #include "qt_job_window.h"
+#include "qt_translations.h"
 #include "start_up.h"
 
 namespace {
@@ -38,10 +37,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("chenglan-dedup"));
   // Qt's own texts in the dialogs, in the user's language where Qt has them.
   QTranslator qtTexts;
-  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTexts);
-  }
+  chenglan::qt::InstallQtTranslations(qtTexts);
 
   chenglan::JobSettings settings;
   settings.dialogs = &chenglan::SystemDialogPlatform();
