@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make git file googletest
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine32:i386 wine64 xvfb xdotool x11-utils imagemagick locales openbox
+  wine wine32:i386 wine64 fonts-wine xvfb xdotool x11-utils imagemagick locales openbox
   qt6-base-dev fonts-wqy-microhei qt6-translations-l10n
   librsvg2-bin icoutils help2man man-db desktop-file-utils dpkg-dev fakeroot
   clang libclang-rt-14-dev hyperfine gnuplot-nox time python3
