@@ -26,7 +26,7 @@ for exe in "$out/unpacked/$folder"/*.exe; do
   resources=$(wrestool -l "$exe")
   grep -q -- '--type=14 --name=1 ' <<<"$resources" || fail "$name has no icon group 1"
   grep -q -- '--type=16 --name=1 ' <<<"$resources" || fail "$name has no version information"
-  version=$(wrestool -x --type=16 --name=1 "$exe" | od -An -tx1 | tr -d ' \n')
+  version=$(wrestool -x --raw --type=16 --name=1 "$exe" | od -An -tx1 | tr -d ' \n')
   grep -q "$product" <<<"$version" || fail "$name's version information lacks 澄岚去重"
   # The zip of the product build holds 32-bit programs.
   case $folder in
