@@ -105,6 +105,12 @@ class FileSystem {
   // set when it cannot be made.
   virtual std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
                                                      std::string& error) = 0;
+  // The process's standard input, read to its end (a pipe, a terminal, a file);
+  // its size is not known beforehand.
+  virtual std::unique_ptr<InputFile> OpenStandardInput(std::string& error);
+  // The process's standard output, written in binary: no temporary file, and
+  // Commit only flushes, since what was written cannot be taken back.
+  virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string& error);
 };
 
 // Passes every call on to another file system (the machine's by default):
@@ -119,6 +125,8 @@ class ForwardingFileSystem : public FileSystem {
                                                 std::string& error) override;
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
                                              std::string& error) override;
+  std::unique_ptr<InputFile> OpenStandardInput(std::string& error) override;
+  std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string& error) override;
 
  protected:
   FileSystem& inner_;

@@ -42,4 +42,12 @@ std::unique_ptr<ScratchFile> ForwardingFileSystem::CreateScratch(const std::stri
   return inner_.CreateScratch(folder, error);
 }
 
+std::unique_ptr<InputFile> ForwardingFileSystem::OpenStandardInput(std::string& error) {
+  return inner_.OpenStandardInput(error);
+}
+
+std::unique_ptr<ReplacementFile> ForwardingFileSystem::OpenStandardOutput(std::string& error) {
+  return inner_.OpenStandardOutput(error);
+}
+
 }  // namespace chenglan

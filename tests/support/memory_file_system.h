@@ -13,24 +13,27 @@ namespace chenglan::testing {
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
+  std::string standardInput;   // what standard input holds
+  std::string standardOutput;  // what was written to standard output
+
+  class Reader final : public InputFile {
+   public:
+    explicit Reader(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    int64_t Read(char* into, size_t n) override {
+      const size_t k = std::min(n, bytes_.size() - at_);
+      if (k > 0) std::memcpy(into, bytes_.data() + at_, k);
+      at_ += k;
+      return static_cast<int64_t>(k);
+    }
+    std::string Error() const override { return {}; }
+
+   private:
+    std::string bytes_;
+    size_t at_ = 0;
+  };
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
-    class Reader final : public InputFile {
-     public:
-      explicit Reader(std::string bytes) : bytes_(std::move(bytes)) {}
-      uint64_t Size() const override { return bytes_.size(); }
-      int64_t Read(char* into, size_t n) override {
-        const size_t k = std::min(n, bytes_.size() - at_);
-        if (k > 0) std::memcpy(into, bytes_.data() + at_, k);
-        at_ += k;
-        return static_cast<int64_t>(k);
-      }
-      std::string Error() const override { return {}; }
-
-     private:
-      std::string bytes_;
-      size_t at_ = 0;
-    };
     auto it = files.find(path);
     if (it == files.end()) {
       error = "cannot open " + path;
@@ -82,6 +85,37 @@ class MemoryFileSystem final : public FileSystem {
       std::string path_, bytes_;
     };
     return std::make_unique<Pending>(*this, path);
+  }
+
+  std::unique_ptr<InputFile> OpenStandardInput(std::string&) override {
+    class Stream final : public InputFile {
+     public:
+      explicit Stream(std::string bytes) : reader_(std::move(bytes)) {}
+      uint64_t Size() const override { return 0; }  // a pipe does not know
+      int64_t Read(char* into, size_t n) override { return reader_.Read(into, n); }
+      std::string Error() const override { return {}; }
+
+     private:
+      Reader reader_;
+    };
+    return std::make_unique<Stream>(standardInput);
+  }
+
+  std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string&) override {
+    class Out final : public ReplacementFile {
+     public:
+      explicit Out(std::string& to) : to_(to) {}
+      bool Write(std::string_view bytes) override {
+        to_ += bytes;
+        return true;
+      }
+      bool Commit() override { return true; }
+      std::string Error() const override { return {}; }
+
+     private:
+      std::string& to_;
+    };
+    return std::make_unique<Out>(standardOutput);
   }
 };
 

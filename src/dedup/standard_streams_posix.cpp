@@ -1,0 +1,65 @@
+// Standard input and output as the file-system adapter's files. The streams
+// belong to the process: they are never closed here.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "file_system.h"
+
+namespace chenglan {
+namespace {
+
+std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+
+class StandardInput final : public InputFile {
+ public:
+  uint64_t Size() const override { return 0; }
+  int64_t Read(char* into, size_t n) override {
+    for (;;) {
+      const ssize_t r = ::read(STDIN_FILENO, into, std::min<size_t>(n, size_t{1} << 30));
+      if (r >= 0) return r;
+      if (errno == EINTR) continue;
+      error_ = Reason("cannot read standard input", errno);
+      return -1;
+    }
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  std::string error_;
+};
+
+class StandardOutput final : public ReplacementFile {
+ public:
+  bool Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t w = ::write(STDOUT_FILENO, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error_ = Reason("cannot write standard output", w < 0 ? errno : EIO);
+        return false;
+      }
+      bytes.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+  }
+  bool Commit() override { return true; }  // write(2) keeps nothing back
+  std::string Error() const override { return error_; }
+
+ private:
+  std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> FileSystem::OpenStandardInput(std::string&) {
+  return std::make_unique<StandardInput>();
+}
+
+std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(std::string&) {
+  return std::make_unique<StandardOutput>();
+}
+
+}  // namespace chenglan

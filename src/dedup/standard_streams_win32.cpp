@@ -1,0 +1,77 @@
+// Standard input and output as the file-system adapter's files, through their
+// handles: bytes pass unchanged, with no text-mode translation. The handles
+// belong to the process: they are never closed here.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "file_system.h"
+
+namespace chenglan {
+namespace {
+
+std::string Reason(const char* what, DWORD err) { return std::string(what) + ": error " + std::to_string(err); }
+
+class StandardInput final : public InputFile {
+ public:
+  explicit StandardInput(HANDLE h) : h_(h) {}
+  uint64_t Size() const override { return 0; }
+  int64_t Read(char* into, size_t n) override {
+    DWORD read = 0;
+    if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;  // the writer is done
+      error_ = Reason("cannot read standard input", err);
+      return -1;
+    }
+    return read;
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  HANDLE h_;
+  std::string error_;
+};
+
+class StandardOutput final : public ReplacementFile {
+ public:
+  explicit StandardOutput(HANDLE h) : h_(h) {}
+  bool Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 26));
+      if (!WriteFile(h_, bytes.data(), chunk, &written, nullptr) || written == 0) {
+        error_ = Reason("cannot write standard output", GetLastError());
+        return false;
+      }
+      bytes.remove_prefix(written);
+    }
+    return true;
+  }
+  bool Commit() override { return true; }  // WriteFile keeps nothing back
+  std::string Error() const override { return error_; }
+
+ private:
+  HANDLE h_;
+  std::string error_;
+};
+
+HANDLE Standard(DWORD which, const char* name, std::string& error) {
+  const HANDLE h = GetStdHandle(which);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) error = std::string("there is no ") + name;
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> FileSystem::OpenStandardInput(std::string& error) {
+  const HANDLE h = Standard(STD_INPUT_HANDLE, "standard input", error);
+  return h ? std::make_unique<StandardInput>(h) : nullptr;
+}
+
+std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(std::string& error) {
+  const HANDLE h = Standard(STD_OUTPUT_HANDLE, "standard output", error);
+  return h ? std::make_unique<StandardOutput>(h) : nullptr;
+}
+
+}  // namespace chenglan
