@@ -4,8 +4,9 @@
 
 namespace chenglan {
 
-BlockWriter::BlockWriter(ReplacementFile& file, size_t blockSize)
+BlockWriter::BlockWriter(ReplacementFile& file, LineEnd end, size_t blockSize)
     : file_(file),
+      end_(LineEndBytes(end)),
       capacity_(blockSize < 2 ? 2 : blockSize),
       blocks_(new char[2 * capacity_]),
       filling_(blocks_.get()) {
@@ -81,14 +82,14 @@ void BlockWriter::HandOver() {
 
 void BlockWriter::AppendLong(std::string_view text) {
   HandOver();
-  if (text.size() + 2 <= capacity_) {
+  if (text.size() + end_.size() <= capacity_) {
     AppendLine(text);
     return;
   }
   // Longer than a block: straight through, once the writing thread is idle.
   std::unique_lock<std::mutex> lock(mutex_);
   if (writer_.joinable()) WaitIdle(lock);
-  if (ok_) ok_ = file_.Write(text) && file_.Write("\r\n");
+  if (ok_) ok_ = file_.Write(text) && file_.Write(end_);
 }
 
 bool BlockWriter::Finish() {

@@ -11,24 +11,28 @@
 #include <thread>
 
 #include "file_system.h"
+#include "line_scan.h"
 
 namespace chenglan {
 
 class BlockWriter {
  public:
-  explicit BlockWriter(ReplacementFile& file, size_t blockSize = size_t{4} << 20);
+  // Every line appended ends with end.
+  explicit BlockWriter(ReplacementFile& file, LineEnd end = LineEnd::CrLf,
+                       size_t blockSize = size_t{4} << 20);
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
-  // Appends the text and CR LF. After a failed write nothing more is written.
+  // Appends the text and the line end. After a failed write nothing more is written.
   void AppendLine(std::string_view text) {
-    if (text.size() + 2 <= capacity_ - used_) {
+    if (text.size() + end_.size() <= capacity_ - used_) {
       char* at = filling_ + used_;
       std::char_traits<char>::copy(at, text.data(), text.size());
-      at[text.size()] = '\r';
-      at[text.size() + 1] = '\n';
-      used_ += text.size() + 2;
+      at += text.size();
+      at[0] = end_[0];
+      if (end_.size() == 2) at[1] = end_[1];
+      used_ += text.size() + end_.size();
     } else {
       AppendLong(text);
     }
@@ -47,6 +51,7 @@ class BlockWriter {
   void WriteLoop();
 
   ReplacementFile& file_;
+  std::string_view end_;
   size_t capacity_;
   std::unique_ptr<char[]> blocks_;
   char* filling_;

@@ -1,5 +1,6 @@
 #include "run_dedup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -9,6 +10,7 @@
 #include "large_block.h"
 #include "messages.h"
 #include "sorted_lines.h"
+#include "text_encoding.h"
 
 namespace chenglan {
 
@@ -24,36 +26,115 @@ std::string Join(std::string_view a, std::string_view b) {
   return s;
 }
 
-// The input's bytes with room after them for the engine's NUL ends and key reads.
-struct Input {
-  LargeBlock bytes;
-  size_t size = 0;
-};
-
 constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
 
-bool ReadInput(InputFile& file, const std::string& path, Input& input, std::string& error) {
+// A block of size bytes with room after them for the engine's NUL ends and key
+// reads; the room comes zeroed.
+LargeBlock PaddedBlock(uint64_t size) {
+  if (size > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
+  return LargeBlock(static_cast<size_t>(size) + kPadding);
+}
+
+// The lines of an input as the engine sorts them: its bytes after the mark,
+// UTF-16 in the sortable form.
+struct Content {
+  LargeBlock block;
+  char* data = nullptr;  // in block
+  size_t size = 0;
+  TextEncoding encoding = TextEncoding::Bytes;
+  uint64_t fileSize = 0;  // the bytes the input had
+  std::string_view View() const { return {data, size}; }
+};
+
+// Files and standard input alike are read to their end, the memory growing
+// when the size they told at the start was short (or 0, as a pipe tells).
+bool ReadBytes(InputFile& file, const std::string& path, Content& raw, std::string& error) {
   auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
-    if (capacity > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
-    LargeBlock fresh(static_cast<size_t>(capacity) + kPadding);  // the padding comes zeroed
-    if (keep > 0) std::memcpy(fresh.Data(), input.bytes.Data(), static_cast<size_t>(keep));
-    input.bytes = std::move(fresh);
-    return input.bytes.Data();
+    LargeBlock fresh = PaddedBlock(capacity);
+    if (keep > 0) std::memcpy(fresh.Data(), raw.block.Data(), static_cast<size_t>(keep));
+    raw.block = std::move(fresh);
+    return raw.block.Data();
   };
   uint64_t size = 0;
   const bool read = ReadToEnd(file, path, memory, size, error);
-  input.size = static_cast<size_t>(size);
+  raw.data = raw.block.Data();
+  raw.size = raw.fileSize = static_cast<size_t>(size);
   return read;
 }
 
+// Takes off the mark and brings UTF-16 into the sortable form.
+void Decode(Content& content) {
+  content.encoding = DetectEncoding(content.View().substr(0, 3), content.size);
+  const size_t mark = MarkOf(content.encoding).size();
+  if (!IsUtf16(content.encoding)) {
+    content.data += mark;
+    content.size -= mark;
+    return;
+  }
+  const bool bigEndian = content.encoding == TextEncoding::Utf16Be;
+  const char* units = content.data + mark;
+  const size_t unitBytes = content.size - mark;
+  LargeBlock form = PaddedBlock(Utf16Decoder::FormSize(units, unitBytes, bigEndian));
+  Utf16Decoder decoder(bigEndian);
+  content.size = decoder.Decode(units, unitBytes, form.Data());
+  content.block = std::move(form);  // the UTF-16 bytes are no longer needed
+  content.data = content.block.Data();
+}
+
+// Whether lines of the two encodings can be sorted together: UTF-16 in either
+// byte order with UTF-16; bytes with or without a UTF-8 mark with bytes. A list
+// of bytes in an unknown code page cannot be compared with UTF-16.
+bool Joinable(TextEncoding a, TextEncoding b) { return IsUtf16(a) == IsUtf16(b); }
+
+// The inputs one after the other, each one's last line ended where it ends.
+Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd end) {
+  const std::string_view endBytes = LineEndBytes(end);
+  auto ended = [&](const Content& c) { return c.size == 0 || c.View().ends_with(endBytes); };
+  uint64_t total = 0;
+  for (const Content& c : inputs) total += c.size + (ended(c) ? 0 : endBytes.size());
+  Content joined;
+  joined.block = PaddedBlock(total);
+  joined.data = joined.block.Data();
+  joined.encoding = encoding;
+  for (Content& c : inputs) {
+    std::memcpy(joined.data + joined.size, c.data, c.size);
+    joined.size += c.size;
+    if (!ended(c)) {
+      std::memcpy(joined.data + joined.size, endBytes.data(), endBytes.size());
+      joined.size += endBytes.size();
+    }
+    c = Content{};  // each input's memory goes as soon as it is copied
+  }
+  return joined;
+}
+
+struct Job {
+  const ModeQuery& mode1Query;
+  const ModeQuery& mode2Query;
+  const ProgressSink& log;
+  FileSystem& files;
+  const RunOptions& options;
+  // What "文件路径" names: the input, or the output of several inputs.
+  std::string filePath;
+  bool IsStandard(const std::string& path) const {
+    return options.standardStreams && path == kStandardStream;
+  }
+};
+
+// like: the file whose permission bits a new output takes (the first input).
+std::unique_ptr<ReplacementFile> OpenOutput(const Job& job, const FileIdentity& like, RunOutcome& outcome) {
+  if (job.IsStandard(outcome.outputPath)) return job.files.OpenStandardOutput(outcome.error);
+  return job.files.BeginReplace(outcome.outputPath, like, outcome.error);
+}
+
 template <class Offset>
-void SortAndWrite(Input& input, const ModeQuery& mode1Query, const ModeQuery& mode2Query,
-                  const ProgressSink& log, FileSystem& files, const EngineTuning& tuning,
-                  const std::string& path, const FileIdentity& like, RunOutcome& outcome) {
+void SortAndWrite(Content& content, LineEnd end, const Job& job, const FileIdentity& like,
+                  RunOutcome& outcome) {
   using messages::kColourFailure;
   using messages::kColourProgress;
-  // Lines stay places in the input, which therefore lives until the output is written.
-  const SortedLines<Offset> lines(input.bytes.Data(), input.size, tuning);
+  const ProgressSink& log = job.log;
+  // Lines stay places in the content, which therefore lives until the output is written.
+  const SortedLines<Offset> lines(content.data, content.size, job.options.engine, end);
   log(messages::kSorted, kColourProgress);
 
   outcome.lines = lines.Count();
@@ -64,16 +145,23 @@ void SortAndWrite(Input& input, const ModeQuery& mode1Query, const ModeQuery& mo
   log(messages::kDeleted, kColourProgress);
 
   // The radio buttons count as they stand now, after the duplicates are known.
-  const int mode = mode1Query() == 1 ? 1 : (mode2Query() == 1 ? 2 : 0);
-  log(Join(messages::kFilePath, path), kColourProgress);
+  const int mode = job.mode1Query() == 1 ? 1 : (job.mode2Query() == 1 ? 2 : 0);
+  log(Join(messages::kFilePath, job.filePath), kColourProgress);
   // Streamed to a file of its own beside the output; moved over it only when whole.
   bool written = false;
-  auto file = files.BeginReplace(outcome.outputPath, like, outcome.error);
+  auto file = OpenOutput(job, like, outcome);
   if (file) {
-    BlockWriter out(*file);
-    if (mode == 1) AppendByMode1(lines, out);
-    if (mode == 2) AppendByMode2(lines, out);
-    written = out.Finish();
+    const std::string_view mark = MarkOf(content.encoding);
+    written = mark.empty() || file->Write(mark);
+    if (IsUtf16(content.encoding)) {
+      file = Utf16Output(std::move(file), content.encoding == TextEncoding::Utf16Be);
+    }
+    if (written) {
+      BlockWriter out(*file, end);
+      if (mode == 1) AppendByMode1(lines, out);
+      if (mode == 2) AppendByMode2(lines, out);
+      written = out.Finish();
+    }
   }
   if (file && written) written = file->Commit();
   if (file && !written) outcome.error = file->Error();
@@ -85,46 +173,69 @@ void SortAndWrite(Input& input, const ModeQuery& mode1Query, const ModeQuery& mo
   log(messages::kFinished, kColourProgress);
 }
 
-void Run(const std::string& path, const ModeQuery& mode1Query, const ModeQuery& mode2Query,
-         const ProgressSink& log, FileSystem& files, const EngineTuning& tuning, RunOutcome& outcome) {
-  log(Join(messages::kDirectory, path), messages::kColourProgress);
-
-  auto readFailed = [&] {
-    // An unreadable input is not an empty one: say so and write nothing.
-    log(Join(messages::kReadFailed, path), messages::kColourFailure);
-    outcome.status = RunOutcome::Status::ReadFailed;
-  };
-  auto file = files.OpenInput(path, outcome.error);
-  if (!file) return readFailed();
-  // An output that is the input, or that no file can replace, is refused before any work.
-  const FileIdentity like = file->Identity();
-  if (!files.CheckOutput(outcome.outputPath, like, outcome.error)) {
-    log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
-    outcome.status = RunOutcome::Status::WriteFailed;
-    return;
+void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outcome) {
+  std::vector<Content> inputs;
+  TextEncoding encoding = TextEncoding::Bytes;
+  bool encodingKnown = false;
+  FileIdentity like;
+  for (const std::string& path : paths) {
+    job.log(Join(messages::kDirectory, path), messages::kColourProgress);
+    auto readFailed = [&] {
+      // An unreadable input is not an empty one: say so and write nothing.
+      job.log(Join(messages::kReadFailed, path), messages::kColourFailure);
+      outcome.status = RunOutcome::Status::ReadFailed;
+    };
+    auto file = job.IsStandard(path) ? job.files.OpenStandardInput(outcome.error)
+                                     : job.files.OpenInput(path, outcome.error);
+    if (!file) return readFailed();
+    // An output that is an input, or that no file can replace, is refused before any work.
+    const FileIdentity identity = file->Identity();
+    if (inputs.empty()) like = identity;
+    if (!job.IsStandard(outcome.outputPath) && !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
+      job.log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
+      outcome.status = RunOutcome::Status::WriteFailed;
+      return;
+    }
+    Content input;
+    if (!ReadBytes(*file, path, input, outcome.error)) return readFailed();
+    file.reset();
+    Decode(input);
+    // An empty file joins any list; the first other one sets the output's encoding.
+    if (input.fileSize > 0 && !encodingKnown) {
+      encoding = input.encoding;
+      encodingKnown = true;
+    } else if (input.fileSize > 0 && !Joinable(encoding, input.encoding)) {
+      outcome.error = path + ": a UTF-16 list and a list of bytes cannot be joined";
+      return readFailed();
+    }
+    inputs.push_back(std::move(input));
   }
-  Input input;
-  if (!ReadInput(*file, path, input, outcome.error)) return readFailed();
-  file.reset();
+
+  std::vector<std::string_view> views;
+  for (const Content& c : inputs) views.push_back(c.View());
+  const LineEnd end = ResolveLineEnd(job.options.lineEnds, views);
+  Content content = inputs.size() == 1 ? std::move(inputs.front()) : Concatenate(inputs, encoding, end);
+  content.encoding = encoding;
+  inputs.clear();
+
   // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
-  if (input.size <= std::numeric_limits<uint32_t>::max()) {
-    SortAndWrite<uint32_t>(input, mode1Query, mode2Query, log, files, tuning, path, like, outcome);
+  if (content.size <= std::numeric_limits<uint32_t>::max()) {
+    SortAndWrite<uint32_t>(content, end, job, like, outcome);
   } else {
-    SortAndWrite<uint64_t>(input, mode1Query, mode2Query, log, files, tuning, path, like, outcome);
+    SortAndWrite<uint64_t>(content, end, job, like, outcome);
   }
 }
 
-}  // namespace
-
-RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
+RunOutcome RunPaths(const std::vector<std::string>& paths, const std::string& filePath,
+                    const std::string& outputPath, const ModeQuery& mode1Query,
                     const ModeQuery& mode2Query, const RunOptions& options) {
   ProgressSink log = options.progress;
   if (!log) log = [](std::string_view message, int32_t colour) { LogProgress(message, colour); };
   FileSystem& files = options.files ? *options.files : SystemFileSystem();
   RunOutcome outcome;
-  outcome.outputPath = options.outputPath.empty() ? OutputPathFor(path) : options.outputPath;
+  outcome.outputPath = outputPath;
   try {
-    Run(path, mode1Query, mode2Query, log, files, options.engine, outcome);
+    Run(paths, Job{mode1Query, mode2Query, log, files, options, filePath}, outcome);
   } catch (const std::bad_alloc&) {
     // Everything the run held is released by now; nothing was written.
     log(messages::kOutOfMemory, messages::kColourFailure);
@@ -132,6 +243,19 @@ RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
     outcome.error = "out of memory";
   }
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
+                    const ModeQuery& mode2Query, const RunOptions& options) {
+  const std::string output = options.outputPath.empty() ? OutputPathFor(path) : options.outputPath;
+  return RunPaths({path}, path, output, mode1Query, mode2Query, options);
+}
+
+RunOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
+                         const ModeQuery& mode2Query, const RunOptions& options) {
+  return RunPaths(paths, options.outputPath, options.outputPath, mode1Query, mode2Query, options);
 }
 
 }  // namespace chenglan

@@ -1,11 +1,15 @@
-// One dedup run on one file: read, split at CR LF, sort largest first, drop
-// every line equal to the next, write the rest beside the input.
+// One dedup run on one file: read, split at its line ends, sort largest first,
+// drop every line equal to the next, write the rest beside the input. A file
+// that begins with a byte-order mark keeps it, and UTF-16 is split and sorted
+// in code units (text_encoding.h).
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "file_system.h"
+#include "line_scan.h"
 #include "progress_log.h"
 #include "sorted_lines.h"
 
@@ -14,6 +18,9 @@ namespace chenglan {
 // Returns 1 when the radio button of its mode is checked; asked only when the
 // output is built, after the duplicates are known.
 using ModeQuery = std::function<int32_t()>;
+
+// The name of standard input as an input, and of standard output as the output.
+inline constexpr char kStandardStream[] = "-";
 
 struct RunOptions {
   // Progress lines; the process's console when empty.
@@ -24,6 +31,11 @@ struct RunOptions {
   std::string outputPath;
   // Threads and thresholds of the engine; the defaults suit real files.
   EngineTuning engine;
+  // Where lines end; CR LF, the Windows window's rule, unless told.
+  LineEndRule lineEnds = LineEndRule::CrLf;
+  // Whether kStandardStream names standard input as a path and standard output
+  // as outputPath; otherwise it is a file's name like any other.
+  bool standardStreams = false;
 };
 
 struct RunOutcome {
@@ -40,5 +52,15 @@ std::string OutputPathFor(const std::string& inputPath);
 
 RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
                     const ModeQuery& mode2Query, const RunOptions& options = {});
+
+// One run over the inputs one after the other, each one's last line ended where
+// it ends, into options.outputPath: the distinct lines of them all. "目录" is
+// logged for each input, "文件路径" names the output. Each input is decoded by
+// its own mark; the output takes the encoding of the first input that is not
+// empty. UTF-16 lists of either byte order join each other, lists of bytes join
+// UTF-8 lists with a mark; a UTF-16 list among lists of bytes fails the run as
+// unreadable, before anything is written.
+RunOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
+                         const ModeQuery& mode2Query, const RunOptions& options);
 
 }  // namespace chenglan

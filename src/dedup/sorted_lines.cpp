@@ -258,12 +258,13 @@ void SplitLargeGroups(std::vector<Group<Offset>>& groups, size_t above, GroupSor
 }  // namespace
 
 template <class Offset>
-SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning& tuning)
+SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning& tuning,
+                                 LineEnd lineEnd)
     : content_(content) {
   using Ref = LineRef<Offset>;
   const unsigned threads = tuning.threads ? tuning.threads : DefaultThreads();
   const std::vector<size_t> cuts = (threads > 1 && size >= tuning.parallelBytes)
-                                       ? CutAtCrLf(content, size, threads)
+                                       ? CutAtLineEnds(content, size, threads, lineEnd)
                                        : std::vector<size_t>{0, size};
   const size_t pieces = cuts.size() - 1;
 
@@ -271,7 +272,7 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   std::vector<std::vector<uint64_t>> slots(pieces, std::vector<uint64_t>(kBuckets, 0));
   RunParallel(pieces, [&](size_t p) {
     uint64_t* count = slots[p].data();
-    ForEachLineIn(content, cuts[p], cuts[p + 1], [&](size_t begin, size_t end) {
+    ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
       ++count[KeyOfBytes(content + begin, std::min<size_t>(end - begin, 2)) >> 48];
     });
   });
@@ -294,10 +295,10 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   refs_ = reinterpret_cast<Ref*>(block_.Data());
   Ref* refs = refs_;
 
-  // Second pass: each line's first key into its slot; its CR LF becomes its end.
+  // Second pass: each line's first key into its slot; its line end becomes its end.
   RunParallel(pieces, [&](size_t p) {
     uint64_t* slot = slots[p].data();
-    ForEachLineIn(content, cuts[p], cuts[p + 1], [&](size_t begin, size_t end) {
+    ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
       const uint64_t key = KeyOfBytes(content + begin, end - begin);
       Ref& r = refs[slot[key >> 48]++];
       r.key = key;

@@ -1,6 +1,6 @@
 // The lines of a content in descending byte order, with every run of equal
 // lines marked: the engine of a run. Lines are not copied: each is a place in
-// the content, whose CR LF cuts become NUL bytes so that every line is a
+// the content, whose line ends become NUL bytes so that every line is a
 // NUL-terminated text where it stands.
 #pragma once
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "large_block.h"
+#include "line_scan.h"
 
 namespace chenglan {
 
@@ -37,9 +38,11 @@ template <class Offset>
 class SortedLines {
  public:
   // content holds size bytes followed by at least kPadding writable bytes; it
-  // must outlive this object and is changed (CR LF cuts and the end become NUL).
+  // must outlive this object and is changed (its line ends and its end become
+  // NUL). It is cut into lines at every end.
   static constexpr size_t kPadding = 8;
-  SortedLines(char* content, size_t size, const EngineTuning& tuning = {});
+  SortedLines(char* content, size_t size, const EngineTuning& tuning = {},
+              LineEnd end = LineEnd::CrLf);
 
   uint64_t Count() const { return count_; }
   // The lines equal to the line after them.

@@ -38,7 +38,7 @@ TEST(BlockWriter, WritesEveryLineInOrderInBlocks) {
     RecordingFile file;
     std::string expected;
     {
-      BlockWriter out(file, block);
+      BlockWriter out(file, LineEnd::CrLf, block);
       for (const auto& l : lines) {
         out.AppendLine(l);
         expected += l + "\r\n";
@@ -56,7 +56,7 @@ TEST(BlockWriter, WritesEveryLineInOrderInBlocks) {
 TEST(BlockWriter, AFailedWriteStopsTheWritesAndIsReported) {
   RecordingFile file;
   file.failAt = 2;
-  BlockWriter out(file, 4);
+  BlockWriter out(file, LineEnd::CrLf, 4);
   for (int i = 0; i < 20; ++i) out.AppendLine("ab");
   EXPECT_FALSE(out.Finish());
   EXPECT_EQ(file.writes.size(), 2u) << "nothing is written after the failure";
@@ -67,7 +67,7 @@ TEST(BlockWriter, WhatAWriteThrowsReachesTheWalk) {
     SCOPED_TRACE(at);
     RecordingFile file;
     file.throwAt = at;
-    BlockWriter out(file, 4);
+    BlockWriter out(file, LineEnd::CrLf, 4);
     EXPECT_THROW(
         {
           for (int i = 0; i < 20; ++i) out.AppendLine("ab");

@@ -143,25 +143,29 @@ TEST(SortedLines, SmallInputsOnManyThreads) {
 
 TEST(LineScan, PiecesHoldTheSameLinesAsOneScan) {
   std::mt19937 rng(5);
-  for (int round = 0; round < 300; ++round) {
-    std::string input;
-    for (int k = rng() % 200; k > 0; --k) input += "ab\r\n"[rng() % 4];
-    std::vector<std::pair<size_t, size_t>> whole, pieced;
-    ForEachLineIn(input.data(), 0, input.size(), [&](size_t b, size_t e) { whole.emplace_back(b, e); });
-    for (unsigned parts = 1; parts <= 7; ++parts) {
-      const std::vector<size_t> cuts = CutAtCrLf(input.data(), input.size(), parts);
-      ASSERT_EQ(cuts.front(), 0u);
-      ASSERT_EQ(cuts.back(), input.size());
-      ASSERT_LE(cuts.size(), parts + 1);
-      pieced.clear();
-      for (size_t p = 0; p + 1 < cuts.size(); ++p) {
-        ASSERT_TRUE(cuts[p] < cuts[p + 1] || input.empty());
-        if (p > 0) {
-          ASSERT_EQ(input.substr(cuts[p] - 2, 2), "\r\n");
+  for (const LineEnd end : {LineEnd::CrLf, LineEnd::Lf}) {
+    const std::string_view endBytes = LineEndBytes(end);
+    for (int round = 0; round < 300; ++round) {
+      std::string input;
+      for (int k = rng() % 200; k > 0; --k) input += "ab\r\n"[rng() % 4];
+      std::vector<std::pair<size_t, size_t>> whole, pieced;
+      auto into = [](auto& lines) { return [&lines](size_t b, size_t e) { lines.emplace_back(b, e); }; };
+      ForEachLineIn(input.data(), 0, input.size(), end, into(whole));
+      for (unsigned parts = 1; parts <= 7; ++parts) {
+        const std::vector<size_t> cuts = CutAtLineEnds(input.data(), input.size(), parts, end);
+        ASSERT_EQ(cuts.front(), 0u);
+        ASSERT_EQ(cuts.back(), input.size());
+        ASSERT_LE(cuts.size(), parts + 1);
+        pieced.clear();
+        for (size_t p = 0; p + 1 < cuts.size(); ++p) {
+          ASSERT_TRUE(cuts[p] < cuts[p + 1] || input.empty());
+          if (p > 0) {
+            ASSERT_EQ(input.substr(cuts[p] - endBytes.size(), endBytes.size()), endBytes);
+          }
+          ForEachLineIn(input.data(), cuts[p], cuts[p + 1], end, into(pieced));
         }
-        ForEachLineIn(input.data(), cuts[p], cuts[p + 1], [&](size_t b, size_t e) { pieced.emplace_back(b, e); });
+        ASSERT_EQ(pieced, whole) << ::testing::PrintToString(input) << " in " << parts << " pieces";
       }
-      ASSERT_EQ(pieced, whole) << ::testing::PrintToString(input) << " in " << parts << " pieces";
     }
   }
 }

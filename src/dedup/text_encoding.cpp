@@ -1,0 +1,135 @@
+#include "text_encoding.h"
+
+namespace chenglan {
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+inline unsigned UnitAt(const unsigned char* p, bool bigEndian) {
+  return bigEndian ? (unsigned{p[0]} << 8 | p[1]) : (unsigned{p[1]} << 8 | p[0]);
+}
+
+inline size_t PutForm(unsigned unit, char* out) {
+  if (unit < 0x80) {
+    out[0] = static_cast<char>(unit);
+    return 1;
+  }
+  if (unit < 0x800) {
+    out[0] = static_cast<char>(0xC0 | unit >> 6);
+    out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | unit >> 12);
+  out[1] = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+  return 3;
+}
+
+// The bytes of a form that begins with lead.
+inline size_t FormLength(unsigned char lead) { return lead < 0x80 ? 1 : (lead < 0xE0 ? 2 : 3); }
+
+inline unsigned UnitOfForm(const unsigned char* q, size_t length) {
+  if (length == 1) return q[0];
+  if (length == 2) return (unsigned{q[0]} & 0x1F) << 6 | (q[1] & 0x3F);
+  return (unsigned{q[0]} & 0x0F) << 12 | (unsigned{q[1]} & 0x3F) << 6 | (q[2] & 0x3F);
+}
+
+class Utf16File final : public ReplacementFile {
+ public:
+  Utf16File(std::unique_ptr<ReplacementFile> file, bool bigEndian)
+      : file_(std::move(file)), encoder_(bigEndian) {}
+  bool Write(std::string_view bytes) override {
+    units_.clear();
+    encoder_.Encode(bytes, units_);
+    return file_->Write(units_);
+  }
+  bool Commit() override { return file_->Commit(); }
+  std::string Error() const override { return file_->Error(); }
+
+ private:
+  std::unique_ptr<ReplacementFile> file_;
+  Utf16Encoder encoder_;
+  std::string units_;
+};
+
+}  // namespace
+
+TextEncoding DetectEncoding(std::string_view head, uint64_t size) {
+  if (head.starts_with(kUtf8Mark)) return TextEncoding::Utf8Marked;
+  const bool even = size % 2 == 0;
+  if (head.starts_with(kUtf16LeMark) && even) return TextEncoding::Utf16Le;
+  if (head.starts_with(kUtf16BeMark) && even) return TextEncoding::Utf16Be;
+  return TextEncoding::Bytes;
+}
+
+std::string_view MarkOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8Marked: return kUtf8Mark;
+    case TextEncoding::Utf16Le: return kUtf16LeMark;
+    case TextEncoding::Utf16Be: return kUtf16BeMark;
+    case TextEncoding::Bytes: break;
+  }
+  return {};
+}
+
+uint64_t Utf16Decoder::FormSize(const char* bytes, size_t n, bool bigEndian) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  uint64_t size = 0;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const unsigned unit = UnitAt(p + i, bigEndian);
+    size += unit < 0x80 ? 1 : (unit < 0x800 ? 2 : 3);
+  }
+  return size;
+}
+
+size_t Utf16Decoder::Decode(const char* bytes, size_t n, char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  size_t written = 0, i = 0;
+  if (carrying_ && n > 0) {
+    const unsigned char pair[2] = {carried_, p[0]};
+    written += PutForm(UnitAt(pair, bigEndian_), out);
+    carrying_ = false;
+    i = 1;
+  }
+  for (; i + 1 < n; i += 2) written += PutForm(UnitAt(p + i, bigEndian_), out + written);
+  if (i < n) {
+    carried_ = p[i];
+    carrying_ = true;
+  }
+  return written;
+}
+
+void Utf16Encoder::Encode(std::string_view form, std::string& out) {
+  auto put = [&](unsigned unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian_ ? high : low;
+    out += bigEndian_ ? low : high;
+  };
+  out.reserve(out.size() + form.size() * 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(form.data());
+  const size_t n = form.size();
+  size_t i = 0;
+  if (pendingSize_ > 0) {
+    while (i < n && pendingSize_ < FormLength(pending_[0])) pending_[pendingSize_++] = p[i++];
+    if (pendingSize_ < FormLength(pending_[0])) return;
+    put(UnitOfForm(pending_, pendingSize_));
+    pendingSize_ = 0;
+  }
+  while (i < n) {
+    const size_t length = FormLength(p[i]);
+    if (n - i < length) {
+      while (i < n) pending_[pendingSize_++] = p[i++];
+      return;
+    }
+    put(UnitOfForm(p + i, length));
+    i += length;
+  }
+}
+
+std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian) {
+  return std::make_unique<Utf16File>(std::move(file), bigEndian);
+}
+
+}  // namespace chenglan

@@ -1,0 +1,66 @@
+// Lists as Windows editors save them: UTF-16 in either byte order, or UTF-8,
+// behind a byte-order mark. The mark belongs to no line. UTF-16 lines are
+// sorted in a form of their own: each code unit written as the UTF-8 form of
+// its value (one to three bytes). That form keeps the order of code units under
+// byte comparison, turns a 0x0000 unit into a NUL byte and CR and LF units into
+// CR and LF bytes, and holds those three bytes nowhere else, so the engine, the
+// line-end rules and the NUL rule work on it unchanged.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+
+namespace chenglan {
+
+enum class TextEncoding : uint8_t { Bytes, Utf8Marked, Utf16Le, Utf16Be };
+
+// The encoding that a file's first bytes show, given its whole size. A UTF-16
+// mark followed by an odd number of bytes is no UTF-16 text: Bytes.
+TextEncoding DetectEncoding(std::string_view head, uint64_t size);
+
+// The mark a file of the encoding begins with ("" for Bytes).
+std::string_view MarkOf(TextEncoding encoding);
+
+inline bool IsUtf16(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
+// UTF-16 bytes into the sortable form, in pieces of any size: a code unit cut
+// between two pieces is carried over.
+class Utf16Decoder {
+ public:
+  explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
+  // The most bytes Decode can write for n input bytes.
+  static constexpr uint64_t MaxFormSize(uint64_t n) { return (n / 2 + 1) * 3; }
+  // The exact bytes of the form of n bytes of whole code units.
+  static uint64_t FormSize(const char* bytes, size_t n, bool bigEndian);
+  // Writes the form of the code units that bytes complete to out; how many bytes.
+  size_t Decode(const char* bytes, size_t n, char* out);
+
+ private:
+  bool bigEndian_;
+  bool carrying_ = false;
+  unsigned char carried_ = 0;
+};
+
+// The sortable form back into UTF-16 bytes, in pieces of any size.
+class Utf16Encoder {
+ public:
+  explicit Utf16Encoder(bool bigEndian) : bigEndian_(bigEndian) {}
+  // Appends the code units that form completes to out.
+  void Encode(std::string_view form, std::string& out);
+
+ private:
+  bool bigEndian_;
+  unsigned char pending_[3] = {};
+  size_t pendingSize_ = 0;
+};
+
+// A replacement file that is written in the sortable form and holds UTF-16.
+std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian);
+
+}  // namespace chenglan

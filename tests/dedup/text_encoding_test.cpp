@@ -1,0 +1,191 @@
+// Lists behind a byte-order mark through the run: UTF-16 in either byte order
+// split and sorted in code units, UTF-8 with its mark kept out of the lines;
+// each case with its exact output bytes in both modes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "line_model.h"
+#include "memory_file_system.h"
+#include "messages.h"
+#include "run_dedup.h"
+#include "temp_dir.h"
+#include "text_encoding.h"
+
+namespace chenglan {
+namespace {
+
+using namespace std::string_literals;
+
+ModeQuery Answer(int32_t value) {
+  return [value] { return value; };
+}
+
+std::string Units(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t u : text) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+std::string Le(std::u16string_view text) { return "\xFF\xFE" + Units(text, false); }
+std::string Be(std::u16string_view text) { return "\xFE\xFF" + Units(text, true); }
+
+TEST(TextEncoding, MarksAreRecognisedOnlyWhereTheyFit) {
+  EXPECT_EQ(DetectEncoding("\xFF\xFE" "a\0"s, 4), TextEncoding::Utf16Le);
+  EXPECT_EQ(DetectEncoding("\xFE\xFF\0a"s, 4), TextEncoding::Utf16Be);
+  EXPECT_EQ(DetectEncoding("\xFF\xFE", 2), TextEncoding::Utf16Le) << "the mark alone";
+  EXPECT_EQ(DetectEncoding("\xFF\xFE" "a", 3), TextEncoding::Bytes) << "odd length";
+  EXPECT_EQ(DetectEncoding("\xEF\xBB\xBF", 3), TextEncoding::Utf8Marked);
+  EXPECT_EQ(DetectEncoding("\xEF\xBB\xBF", 4), TextEncoding::Utf8Marked) << "any length";
+  EXPECT_EQ(DetectEncoding("\xEF\xBB", 2), TextEncoding::Bytes);
+  EXPECT_EQ(DetectEncoding("\xFF", 1), TextEncoding::Bytes);
+  EXPECT_EQ(DetectEncoding("\xC4\xBF\xC2\xBC", 4), TextEncoding::Bytes) << "GBK";
+  EXPECT_EQ(DetectEncoding("", 0), TextEncoding::Bytes);
+}
+
+TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
+  struct Case {
+    std::string name, input, output;
+    uint64_t duplicates;
+    LineEndRule rule = LineEndRule::CrLf;
+  } cases[] = {
+      {"LE with repeats", Le(u"b\r\na\r\nb\r\n"), Le(u"b\r\na\r\n"), 1},
+      {"BE with repeats", Be(u"b\r\na\r\nb\r\n"), Be(u"b\r\na\r\n"), 1},
+      {"CJK", Le(u"中\r\n文\r\n中\r\nz"), Le(u"文\r\n中\r\nz\r\n"), 1},
+      {"CJK BE", Be(u"中\r\n文\r\n中"), Be(u"文\r\n中\r\n"), 1},
+      // U+FF01 is below U+1F600 as a code point, above its first unit D83D.
+      {"surrogate pairs: code units decide", Le(u"\U0001F600\r\n\uFF01\r\n\uD7FF"),
+       Le(u"\uFF01\r\n\U0001F600\r\n\uD7FF\r\n"), 0},
+      {"0x0000 cuts its line", Le(u"ab\0cd\r\nab\r\n\0"s), Le(u"ab\r\n\r\n"), 1},
+      {"no final line end", Le(u"x\r\ny"), Le(u"y\r\nx\r\n"), 0},
+      {"lone CR and LF units stay in their lines", Le(u"a\rb\r\na\nb\r\na\rb"),
+       Le(u"a\rb\r\na\nb\r\n"), 1},
+      // In LE, U+0A0D is the bytes 0D 0A: no line end in code units.
+      {"a unit whose bytes are CR LF", Le(u"x\u0A0Dy\r\nx\u0A0Dy"), Le(u"x\u0A0Dy\r\n"), 1},
+      {"units 0x0100 and 0x0001 differ though their bytes overlap", Le(u"\u0100\r\n\u0001"),
+       Le(u"\u0100\r\n\u0001\r\n"), 0},
+      {"odd length: the byte rule", "\xFF\xFE" "a\0b"s, "\xFF\xFE" "a\r\n", 0},
+      {"odd length BE", "\xFE\xFF\0a\r\n\xFE\xFF\0a\r\n!"s, "\xFE\xFF\r\n!\r\n", 1},
+      {"LE mark only", "\xFF\xFE", Le(u"\r\n"), 0},
+      {"BE mark only", "\xFE\xFF", Be(u"\r\n"), 0},
+      {"UTF-8 mark only", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
+      {"UTF-8 mark: its first line repeats later", "\xEF\xBB\xBF" "apple\r\nbanana\r\napple\r\n",
+       "\xEF\xBB\xBF" "banana\r\napple\r\n", 1},
+      {"UTF-8 mark: no line sorts above it", "\xEF\xBB\xBF" "a\r\n\xEF\xBC\x81\r\n",
+       "\xEF\xBB\xBF\xEF\xBC\x81\r\na\r\n", 0},
+      {"a mark that is not at the start is a line's bytes", "x\r\n\xEF\xBB\xBFx\r\n",
+       "\xEF\xBB\xBFx\r\nx\r\n", 0},
+      {"UTF-16 LF under auto", Le(u"b\na\nb\n"), Le(u"b\na\n"), 1, LineEndRule::Auto},
+      {"UTF-16 CR LF under auto", Be(u"b\r\na\nb\r\n"), Be(u"b\r\na\nb\r\n"), 0, LineEndRule::Auto},
+      {"UTF-16 CR before LF under lf", Le(u"b\r\na\nb"), Le(u"b\r\nb\na\n"), 0, LineEndRule::Lf},
+      {"UTF-8 mark under auto", "\xEF\xBB\xBF" "a\nb\na", "\xEF\xBB\xBF" "b\na\n", 1, LineEndRule::Auto},
+  };
+  testing::TempDir dir;
+  const std::string in = dir.Path("in.txt");
+  for (const auto& c : cases) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(c.name + " mode " + std::to_string(mode));
+      testing::WriteFile(in, c.input);
+      const RunOutcome outcome = RunDedup(in, Answer(mode == 1), Answer(mode == 2),
+                                          {.progress = [](auto, auto) {}, .lineEnds = c.rule});
+      EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+      EXPECT_EQ(testing::ReadFile(in + messages::kOutputSuffix), c.output);
+      EXPECT_EQ(outcome.duplicates, c.duplicates);
+    }
+  }
+}
+
+TEST(TextEncoding, ProgressLinesCountLinesNotBytes) {
+  testing::MemoryFileSystem files;
+  files.files["u"] = Le(u"一\r\n二\r\n一\r\n一");
+  std::vector<std::string> log;
+  const RunOutcome outcome =
+      RunDedup("u", Answer(1), Answer(0),
+               {.progress = [&](std::string_view m, int32_t) { log.emplace_back(m); }, .files = &files});
+  EXPECT_EQ(outcome.lines, 4u);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[2], messages::kToDeletePrefix + "2"s + messages::kToDeleteSuffix);
+  EXPECT_EQ(log.back(), messages::kFinished);
+}
+
+// The distinct lines in code-unit order, encoded back.
+std::string Model(std::u16string_view units, std::u16string_view end, bool bigEndian) {
+  return (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) + Units(testing::ModelDedup(units, end), bigEndian);
+}
+
+TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
+  // Units at every edge of the sortable form, and those whose bytes are CR, LF or 0.
+  const char16_t pool[] = {0x0000, 0x000A, 0x000D, 'a', 'b', 0x007F, 0x0080, 0x00FF, 0x0100,
+                           0x07FF, 0x0800, 0x0A0D, 0x0D0A, 0x0D00, 0x4E2D, 0xD83D, 0xDE00,
+                           0xE000, 0xFFFE, 0xFFFF};
+  std::mt19937 rng(14);
+  testing::MemoryFileSystem files;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::u16string> lines(1 + rng() % 8);
+    for (auto& l : lines) {
+      for (int k = rng() % 5; k > 0; --k) l += pool[rng() % std::size(pool)];
+    }
+    const bool lf = rng() % 2 == 1;
+    const std::u16string end = lf ? u"\n" : u"\r\n";
+    std::u16string units;
+    for (int k = rng() % 40; k > 0; --k) {
+      units += lines[rng() % lines.size()];
+      if (rng() % 5 != 0) units += end;
+    }
+    const bool bigEndian = rng() % 2 == 1;
+    files.files["r"] = (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) + Units(units, bigEndian);
+    const std::string expected = Model(units, end, bigEndian);
+    for (int mode : {1, 2}) {
+      const RunOutcome outcome = RunDedup(
+          "r", Answer(mode == 1), Answer(mode == 2),
+          {.progress = [](auto, auto) {}, .files = &files,
+           .engine = {.threads = 3, .parallelBytes = 8, .smallGroup = 2, .radixAbove = 4},
+           .lineEnds = lf ? LineEndRule::Lf : LineEndRule::CrLf});
+      ASSERT_EQ(outcome.status, RunOutcome::Status::Done);
+      ASSERT_EQ(files.files["r" + std::string(messages::kOutputSuffix)], expected)
+          << "round " << round << " mode " << mode;
+    }
+  }
+}
+
+TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 200; ++round) {
+    std::u16string units;
+    for (int k = rng() % 50; k > 0; --k) units += static_cast<char16_t>(rng() % 3 ? rng() % 0x900 : rng());
+    for (const bool bigEndian : {false, true}) {
+      const std::string bytes = Units(units, bigEndian);
+      std::string whole(Utf16Decoder::MaxFormSize(bytes.size()), '\0');
+      whole.resize(Utf16Decoder(bigEndian).Decode(bytes.data(), bytes.size(), whole.data()));
+      ASSERT_EQ(whole.size(), Utf16Decoder::FormSize(bytes.data(), bytes.size(), bigEndian));
+
+      std::string pieced;
+      Utf16Decoder decoder(bigEndian);
+      for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(rng() % 5, bytes.size() - at);
+        std::string out(Utf16Decoder::MaxFormSize(n), '\0');
+        out.resize(decoder.Decode(bytes.data() + at, n, out.data()));
+        pieced += out;
+        at += n;
+      }
+      ASSERT_EQ(pieced, whole);
+
+      std::string encoded;
+      Utf16Encoder encoder(bigEndian);
+      for (size_t at = 0; at < whole.size();) {
+        const size_t n = std::min<size_t>(rng() % 4, whole.size() - at);
+        encoder.Encode(std::string_view(whole).substr(at, n), encoded);
+        at += n;
+      }
+      ASSERT_EQ(encoded, bytes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chenglan
