@@ -1,5 +1,7 @@
 #include "cli_arguments.h"
 
+#include <algorithm>
+
 #include "messages.h"
 
 namespace chenglan::cli {
@@ -55,6 +57,20 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
       if (!TakeValue(args, i, "--mode", value)) return UsageError("--mode needs 1 or 2");
       if (value != "1" && value != "2") return UsageError("--mode is 1 or 2, not \"" + value + "\"");
       result.mode = value[0] - '0';
+    } else if (arg == "--union") {
+      result.unionAll = true;
+    } else if (IsOption(arg, "--line-ends")) {
+      std::string value;
+      if (!TakeValue(args, i, "--line-ends", value)) return UsageError("--line-ends needs auto, crlf or lf");
+      if (value == "auto") {
+        result.lineEnds = LineEndRule::Auto;
+      } else if (value == "crlf") {
+        result.lineEnds = LineEndRule::CrLf;
+      } else if (value == "lf") {
+        result.lineEnds = LineEndRule::Lf;
+      } else {
+        return UsageError("--line-ends is auto, crlf or lf, not \"" + value + "\"");
+      }
     } else if (arg == "-o" || IsOption(arg, "--output")) {
       std::string value;
       if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) {
@@ -68,7 +84,11 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (result.files.empty()) return UsageError("no input file named");
-  if (outputGiven && result.files.size() > 1) {
+  if (result.unionAll && !outputGiven) return UsageError("--union needs -o OUTPUT");
+  if (std::count(result.files.begin(), result.files.end(), "-") > 1) {
+    return UsageError("standard input (-) can be named once");
+  }
+  if (outputGiven && result.files.size() > 1 && !result.unionAll) {
     return UsageError("-o names the output of a single input, and " +
                       std::to_string(result.files.size()) + " were named");
   }
@@ -76,25 +96,40 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "Usage: chenglan-dedup-cli [--mode 1|2] [-o OUTPUT] [-q] FILE...\n"
+  return "Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [-q] FILE...\n"
+         "       chenglan-dedup-cli --union -o OUTPUT [options] FILE...\n"
          "Removes duplicate lines from each FILE: the file is cut into lines at every\n"
-         "CR LF, the lines are sorted in descending byte order, every line equal to the\n"
-         "next is dropped, and the rest, each followed by CR LF, are written beside it\n"
-         "under FILE's full name with \"" +
+         "line end, the lines are sorted in descending byte order, every line equal to\n"
+         "the next is dropped, and the rest, each followed by the line end, are written\n"
+         "beside it under FILE's full name with \"" +
          std::string(messages::kOutputSuffix) +
-         "\" appended. The input is only\n"
-         "read; an earlier output is replaced whole, or kept when the run fails.\n"
+         "\" appended. The input is\n"
+         "only read; an earlier output is replaced whole, or kept when the run fails.\n"
+         "A NUL byte ends its line. A file that begins with a byte-order mark keeps it:\n"
+         "UTF-16 (either byte order) is cut and sorted in 16-bit code units, UTF-8 with\n"
+         "a mark as bytes after the mark.\n"
          "\n"
          "  --mode 1|2       how the output is walked: 1 over the lines (the default),\n"
          "                   2 over the gaps between duplicates; both give the same bytes\n"
-         "  -o, --output F   write the output to F (only with a single FILE)\n"
+         "  --line-ends R    crlf: lines end at CR LF; lf: at LF (a CR before it stays in\n"
+         "                   the line); auto (the default): crlf when the file holds a\n"
+         "                   CR LF, else lf when it holds an LF, else crlf\n"
+         "  -o, --output F   write the output to F (only with a single FILE, or --union);\n"
+         "                   - writes it to standard output\n"
+         "      --union      one output (-o) with the distinct lines of all FILEs, as one\n"
+         "                   run over them one after the other would give; a file's last\n"
+         "                   line ends where the file ends. The output has the encoding of\n"
+         "                   the first FILE that is not empty; UTF-16 FILEs cannot be\n"
+         "                   joined with FILEs of bytes\n"
          "  -q, --quiet      print no progress lines\n"
          "  -h, --help       show this help and end\n"
          "      --version    show the version and end\n"
          "\n"
-         "Progress lines go to standard output, coloured on a console. Exit status: 0 when\n"
-         "every file was done, 1 when any could not be read or written (the reason goes\n"
-         "to standard error), 2 when the command line is wrong.\n";
+         "FILE - reads standard input to its end; its output goes to standard output\n"
+         "unless -o names a file. Progress lines go to standard output, coloured on a\n"
+         "console, or to standard error when the output goes to standard output. Exit\n"
+         "status: 0 when every file was done, 1 when any could not be read or written\n"
+         "(the reason goes to standard error), 2 when the command line is wrong.\n";
 }
 
 }  // namespace chenglan::cli

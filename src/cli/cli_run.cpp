@@ -36,20 +36,36 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   }
 
   RunOptions options;
-  options.progress = arguments.quiet ? ProgressSink([](std::string_view, int32_t) {}) : env.progress;
   options.files = env.files;
-  options.outputPath = arguments.outputPath;
+  options.lineEnds = arguments.lineEnds;
+  options.standardStreams = true;
   const int mode = arguments.mode;
   auto mode1 = [mode] { return mode == 1 ? 1 : 0; };
   auto mode2 = [mode] { return mode == 2 ? 1 : 0; };
+  // Progress lines must not mix with an output on standard output.
+  auto progressFor = [&](const std::string& output) -> ProgressSink {
+    if (arguments.quiet) return [](std::string_view, int32_t) {};
+    return output == kStandardStream ? env.errProgress : env.progress;
+  };
+  auto report = [&](const RunOutcome& outcome, const std::string& name) {
+    if (outcome.status == RunOutcome::Status::Done) return kExitDone;
+    env.err(std::string(kName) + ": " + Reason(outcome, name) + "\n");
+    return kExitFailed;
+  };
 
+  if (arguments.unionAll) {
+    options.outputPath = arguments.outputPath;
+    options.progress = progressFor(options.outputPath);
+    return report(RunDedupUnion(arguments.files, mode1, mode2, options), options.outputPath);
+  }
   int status = kExitDone;
   for (const std::string& path : arguments.files) {
-    const RunOutcome outcome = RunDedup(path, mode1, mode2, options);
-    if (outcome.status != RunOutcome::Status::Done) {
-      env.err(std::string(kName) + ": " + Reason(outcome, path) + "\n");
-      status = kExitFailed;
-    }
+    // Standard input has no name to put an output beside: its output is standard output.
+    options.outputPath = !arguments.outputPath.empty() ? arguments.outputPath
+                         : path == kStandardStream   ? std::string(kStandardStream)
+                                                     : std::string();
+    options.progress = progressFor(options.outputPath);
+    if (report(RunDedup(path, mode1, mode2, options), path) != kExitDone) status = kExitFailed;
   }
   return status;
 }

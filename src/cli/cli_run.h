@@ -17,6 +17,8 @@ inline constexpr int kExitUsage = 2;       // the command line is wrong
 
 struct CliEnvironment {
   ProgressSink progress;                          // the runs' progress lines, unless -q
+  ProgressSink errProgress;                       // the same on standard error, for runs
+                                                  // whose output is standard output
   std::function<void(std::string_view)> out;      // standard output
   std::function<void(std::string_view)> err;      // standard error
   FileSystem* files = nullptr;                    // the machine's when null

@@ -1,4 +1,4 @@
-// chenglan-dedup-cli [--mode 1|2] [-o OUTPUT] [-q] FILE...
+// chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [--union] [-o OUTPUT] [-q] FILE...
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,5 +32,8 @@ int main(int argc, char** argv) {
   env.err = WriterTo(stderr);
   env.progress = chenglan::cli::ConsoleOrPlainProgress(chenglan::OpenStdoutConsole,
                                                        chenglan::LocalClockNow, env.out);
+  env.errProgress = [err = env.err](std::string_view message, int32_t) {
+    err(chenglan::FormatProgressLine(chenglan::LocalClockNow(), message));
+  };
   return chenglan::cli::RunCli(args, env);
 }

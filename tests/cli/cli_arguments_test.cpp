@@ -37,10 +37,42 @@ TEST(CliArguments, WhatEachCommandLineAsksFor) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const CliArguments a = ParseArguments(c.args);
     EXPECT_EQ(a.action, c.action) << a.problem;
+    if (c.action == Action::Run) {
+      EXPECT_FALSE(a.unionAll);
+      EXPECT_EQ(a.lineEnds, LineEndRule::Auto) << "the companion's rule unless told";
+    }
     if (c.action != Action::Run) continue;
     EXPECT_EQ(a.mode, c.mode);
     EXPECT_EQ(a.outputPath, c.output);
     EXPECT_EQ(a.quiet, c.quiet);
+    EXPECT_EQ(a.files, c.files);
+  }
+}
+
+TEST(CliArguments, LineEndsUnionAndStandardStreams) {
+  struct Case {
+    std::vector<std::string> args;
+    LineEndRule lineEnds;
+    bool unionAll;
+    std::string output;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"--line-ends", "crlf", "a"}, LineEndRule::CrLf, false, "", {"a"}},
+      {{"a", "--line-ends=lf"}, LineEndRule::Lf, false, "", {"a"}},
+      {{"--line-ends", "auto", "a"}, LineEndRule::Auto, false, "", {"a"}},
+      {{"--union", "-o", "all", "a", "b", "c"}, LineEndRule::Auto, true, "all", {"a", "b", "c"}},
+      {{"a", "-", "--union", "--output=-"}, LineEndRule::Auto, true, "-", {"a", "-"}},
+      {{"--union", "-o", "all", "a"}, LineEndRule::Auto, true, "all", {"a"}},
+      {{"-o", "-", "a"}, LineEndRule::Auto, false, "-", {"a"}},
+      {{"-", "a"}, LineEndRule::Auto, false, "", {"-", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CliArguments a = ParseArguments(c.args);
+    ASSERT_EQ(a.action, Action::Run) << a.problem;
+    EXPECT_EQ(a.lineEnds, c.lineEnds);
+    EXPECT_EQ(a.unionAll, c.unionAll);
+    EXPECT_EQ(a.outputPath, c.output);
     EXPECT_EQ(a.files, c.files);
   }
 }
@@ -63,6 +95,11 @@ TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
       {{"-o", "x", "-o", "y", "a.txt"}, "only one output"},
       {{"-o", "out.txt", "a.txt", "b.txt"}, "single input"},
       {{"--modes", "a.txt"}, "unknown option --modes"},
+      {{"--line-ends", "cr", "a.txt"}, "auto, crlf or lf, not \"cr\""},
+      {{"--line-ends=", "a.txt"}, "auto, crlf or lf"},
+      {{"a.txt", "--line-ends"}, "--line-ends needs"},
+      {{"--union", "a.txt", "b.txt"}, "--union needs -o"},
+      {{"-", "a.txt", "-"}, "standard input (-) can be named once"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace chenglan {
 namespace {
 
 namespace msg = messages;
+using namespace std::string_literals;
 
 struct Ended {
   int status = -1;
@@ -25,16 +27,105 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-Ended RunCli(const testing::TempDir& dir, const std::vector<std::string>& args) {
+// The program with args in a shell, after `before |` when given (a pipeline).
+Ended RunCli(const testing::TempDir& dir, const std::vector<std::string>& args, const std::string& before = "") {
   std::string command = Quoted(CHENGLAN_CLI_PATH);
   for (const auto& a : args) command += " " + Quoted(a);
-  command += " >" + Quoted(dir.Path("stdout")) + " 2>" + Quoted(dir.Path("stderr")) + " </dev/null";
+  command += " >" + Quoted(dir.Path("stdout")) + " 2>" + Quoted(dir.Path("stderr"));
+  command = before.empty() ? command + " </dev/null" : before + " | " + command;
   const int raw = std::system(command.c_str());
   Ended e;
   e.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   e.out = testing::ReadFile(dir.Path("stdout"));
   e.err = testing::ReadFile(dir.Path("stderr"));
   return e;
+}
+
+// The messages of stamped progress lines, in order; fails on anything else.
+std::vector<std::string> Messages(const std::string& lines) {
+  const std::regex line(std::string("[0-9]{1,2}") + msg::kDay + "[0-9]{1,2}" + msg::kHour + "[0-9]{1,2}" +
+                        msg::kMinute + "[0-9]{1,2}" + msg::kSecond + "\\|([^\r\n]*)\r\n");
+  std::vector<std::string> messages;
+  auto it = lines.cbegin();
+  std::smatch m;
+  while (it != lines.cend()) {
+    if (!std::regex_search(it, lines.cend(), m, line, std::regex_constants::match_continuous)) {
+      ADD_FAILURE() << "not a progress line: " << std::string(it, lines.cend());
+      break;
+    }
+    messages.push_back(m[1]);
+    it = m[0].second;
+  }
+  return messages;
+}
+
+TEST(CliProcess, PipelinesGiveTheBytesOnStandardOutputAndTheProgressOnStandardError) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("f.txt"), "p\r\nq\r\np");
+  struct Case {
+    std::string name, before;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    std::vector<std::string> progress;  // on standard error, or a fragment of the reason
+  } cases[] = {
+      {"- alone", "printf 'b\\na\\nb\\n'", {"-"}, "b\na\n", 0,
+       {msg::kDirectory + std::string("-"), msg::kSorted, msg::kToDeletePrefix + std::string("1") + msg::kToDeleteSuffix,
+        msg::kDeleted, msg::kFilePath + std::string("-"), msg::kFinished}},
+      {"-o - -", "printf 'b\\r\\na\\r\\nb'", {"-o", "-", "-"}, "b\r\na\r\n", 0, {}},
+      {"a file onto standard output", "true", {"-o", "-", dir.Path("f.txt")}, "q\r\np\r\n", 0, {}},
+      {"UTF-16 through a pipe", "printf '\\377\\376b\\0\\n\\0a\\0\\n\\0b\\0\\n\\0'", {"-q", "-"},
+       "\xFF\xFE" "b\0\n\0a\0\n\0"s, 0, {}},
+      {"empty standard input: one empty line", "true", {"-q", "-"}, "\r\n", 0, {}},
+      {"union of a pipe and a file", "printf 'x\\r\\np'", {"-q", "--union", "-o", "-", "-", dir.Path("f.txt")},
+       "x\r\nq\r\np\r\n", 0, {}},
+      {"an unreadable union input: exit 1, nothing written", "printf 'x'",
+       {"-q", "--union", "-o", "-", "-", dir.Path("gone.txt")}, "", 1, {"gone.txt"}},
+      {"-o - with two inputs", "true", {"-o", "-", "-", dir.Path("f.txt")}, "", 2, {"single input"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended e = RunCli(dir, c.args, c.before);
+    EXPECT_EQ(e.status, c.status) << e.err;
+    EXPECT_EQ(e.out, c.out);
+    if (c.status != 0) {
+      for (const auto& fragment : c.progress) EXPECT_NE(e.err.find(fragment), std::string::npos) << e.err;
+    } else if (c.args.front() == "-q") {
+      EXPECT_EQ(e.err, "");
+    } else {
+      const std::vector<std::string> logged = Messages(e.err);
+      if (!c.progress.empty()) {
+        EXPECT_EQ(logged, c.progress);
+      }
+      EXPECT_EQ(logged.size(), 6u);
+    }
+  }
+  EXPECT_FALSE(testing::Exists(dir.Path("-") + msg::kOutputSuffix));
+  EXPECT_FALSE(testing::Exists(dir.Path("f.txt") + msg::kOutputSuffix));
+}
+
+TEST(CliProcess, LfFilesGiveTheBytesOfSortReverseUnique) {
+  testing::TempDir dir;
+  std::mt19937 rng(12);
+  for (int round = 0; round < 20; ++round) {
+    // With CRs the rule must be asked for: a CR before an LF would make auto crlf.
+    const bool withCr = round % 4 >= 2;
+    const std::string alphabet = withCr ? "abz \r\x80\xff\t" : "abz \x80\xff\t";
+    std::string input;
+    for (int k = 1 + rng() % 3000; k > 0; --k) {
+      for (int n = rng() % 4; n > 0; --n) input += alphabet[rng() % alphabet.size()];
+      input += '\n';
+    }
+    if (round % 2 == 1) input += "ab";  // no final line end
+    testing::WriteFile(dir.Path("in.txt"), input);
+    const std::string sorted = dir.Path("sorted.txt");
+    ASSERT_EQ(std::system(("LC_ALL=C sort -r -u " + Quoted(dir.Path("in.txt")) + " >" + Quoted(sorted)).c_str()), 0);
+    const Ended e = withCr ? RunCli(dir, {"-q", "--line-ends", "lf", dir.Path("in.txt")})
+                           : RunCli(dir, {"-q", dir.Path("in.txt")});
+    ASSERT_EQ(e.status, 0) << e.err;
+    ASSERT_EQ(testing::ReadFile(dir.Path("in.txt") + msg::kOutputSuffix), testing::ReadFile(sorted))
+        << "round " << round;
+  }
 }
 
 TEST(CliProcess, RedirectedProgressLinesArePlainAndStamped) {

@@ -6,6 +6,7 @@
 
 #include "cli_progress.h"
 #include "cli_run.h"
+#include "memory_file_system.h"
 #include "messages.h"
 #include "temp_dir.h"
 
@@ -18,14 +19,17 @@ using namespace std::string_literals;
 // One command line run in this process, with everything it printed.
 struct Ran {
   int status = -1;
-  std::vector<std::string> progress;  // messages, without stamps
+  std::vector<std::string> progress;     // messages, without stamps
+  std::vector<std::string> errProgress;  // those sent to standard error
   std::string out, err;
 };
 
-Ran RunLine(const std::vector<std::string>& args) {
+Ran RunLine(const std::vector<std::string>& args, FileSystem* files = nullptr) {
   Ran r;
   CliEnvironment env;
+  env.files = files;
   env.progress = [&r](std::string_view m, int32_t) { r.progress.emplace_back(m); };
+  env.errProgress = [&r](std::string_view m, int32_t) { r.errProgress.emplace_back(m); };
   env.out = [&r](std::string_view s) { r.out += s; };
   env.err = [&r](std::string_view s) { r.err += s; };
   r.status = RunCli(args, env);
@@ -128,10 +132,100 @@ TEST(CliRun, FailuresAndUsageErrors) {
   }
 }
 
+TEST(CliRun, LineEndsAreAutomaticUnlessTold) {
+  testing::TempDir dir;
+  const std::string lf = dir.Path("lf.txt"), crlf = dir.Path("crlf.txt");
+  testing::WriteFile(lf, "b\na\nb\n");
+  testing::WriteFile(crlf, "b\na\r\nb\n\r\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string lfOutput, crlfOutput;
+  } cases[] = {
+      {{}, "b\na\n", "b\na\r\nb\n\r\n"},
+      {{"--line-ends", "auto"}, "b\na\n", "b\na\r\nb\n\r\n"},
+      {{"--line-ends", "lf"}, "b\na\n", "b\na\r\n\r\n"},
+      {{"--line-ends=crlf"}, "b\na\nb\n\r\n", "b\na\r\nb\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", lf, crlf});
+    EXPECT_EQ(RunLine(args).status, kExitDone);
+    EXPECT_EQ(testing::ReadFile(Out(lf)), c.lfOutput);
+    EXPECT_EQ(testing::ReadFile(Out(crlf)), c.crlfOutput);
+  }
+}
+
+TEST(CliRun, UnionOfThreeFilesIsOneRunOverTheirConcatenation) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("a"), "pear\napple");          // no final line end
+  testing::WriteFile(dir.Path("b"), "");                      // empty
+  testing::WriteFile(dir.Path("c"), "apple\nfig\npear\n");   // repeats of the others
+  testing::WriteFile(dir.Path("all"), "pear\napple\napple\nfig\npear\n");
+  testing::WriteFile(dir.Path("out"), "an earlier output");
+  for (const char* mode : {"1", "2"}) {
+    const Ran joined = RunLine({"--mode", mode, "--union", "-o", dir.Path("out"), dir.Path("a"), dir.Path("b"),
+                                dir.Path("c")});
+    const Ran single = RunLine({"--mode", mode, dir.Path("all")});
+    EXPECT_EQ(joined.status, kExitDone) << joined.err;
+    EXPECT_EQ(testing::ReadFile(dir.Path("out")), "pear\nfig\napple\n");
+    EXPECT_EQ(testing::ReadFile(dir.Path("out")), testing::ReadFile(Out(dir.Path("all"))));
+    std::vector<std::string> expected = {msg::kDirectory + dir.Path("a"), msg::kDirectory + dir.Path("b")};
+    expected.insert(expected.end(), single.progress.begin(), single.progress.end());
+    expected[2] = msg::kDirectory + dir.Path("c");
+    expected[6] = msg::kFilePath + dir.Path("out");
+    EXPECT_EQ(joined.progress, expected);
+    EXPECT_FALSE(testing::Exists(Out(dir.Path("a"))));
+    EXPECT_FALSE(testing::Exists(TemporaryPathFor(dir.Path("out"))));
+  }
+  // One unreadable input: nothing written, the earlier output kept.
+  testing::WriteFile(dir.Path("out"), "an earlier output");
+  const Ran failed = RunLine({"--union", "-o", dir.Path("out"), dir.Path("a"), dir.Path("gone")});
+  EXPECT_EQ(failed.status, kExitFailed);
+  EXPECT_NE(failed.err.find("gone"), std::string::npos) << failed.err;
+  EXPECT_EQ(testing::ReadFile(dir.Path("out")), "an earlier output");
+}
+
+TEST(CliRun, StandardInputAndOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output;        // what standard output receives
+    bool progressOnErr;        // the progress lines go to standard error
+  } cases[] = {
+      {"- alone: output on standard output", {"-"}, "z\ny\n", true},
+      {"- with -o -", {"-o", "-", "-"}, "z\ny\n", true},
+      {"- with -o FILE", {"-o", "f.out", "-"}, "", false},
+      {"a file with -o -", {"--line-ends", "crlf", "-o", "-", "f"}, "q\r\np\r\n", true},
+      {"union of - and a file onto standard output", {"--union", "-o", "-", "-", "f"}, "y\nz\ny\r\nq\r\np\r\n", true},
+      {"quiet", {"-q", "-"}, "z\ny\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFileSystem files;
+    files.standardInput = "y\nz\ny";
+    files.files["f"] = "p\r\nq\r\np";
+    const Ran r = RunLine(c.args, &files);
+    EXPECT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(files.standardOutput, c.output);
+    EXPECT_EQ(r.out, "") << "nothing else on standard output";
+    const bool quiet = c.args.front() == "-q";
+    EXPECT_EQ(r.errProgress.size(), c.progressOnErr ? (c.args.front() == "--union" ? 7u : 6u) : 0u);
+    EXPECT_EQ(r.progress.size(), c.progressOnErr || quiet ? 0u : 6u);
+    EXPECT_EQ(files.files.count("-" + std::string(msg::kOutputSuffix)), 0u) << "no file named -";
+  }
+  testing::MemoryFileSystem files;
+  files.files["f"] = "x";
+  EXPECT_EQ(RunLine({"-o", "f.out", "-", "f"}, &files).status, kExitUsage) << "one output for two inputs";
+}
+
 TEST(CliRun, HelpAndVersion) {
   const Ran help = RunLine({"--help"});
   EXPECT_EQ(help.status, kExitDone);
-  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [--mode 1|2] [-o OUTPUT] [-q] FILE...", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [-q] FILE...", 0), 0u);
+  for (const char* option : {"--line-ends", "--union", "standard input"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(help.out.find(msg::kOutputSuffix), std::string::npos);
   const Ran version = RunLine({"--version"});
   EXPECT_EQ(version.status, kExitDone);

@@ -112,7 +112,7 @@ in=$work/random.bin
 python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(7).randbytes(50 << 20))' >"$in"
 run_case "50 MB of random bytes" "$in" "$(expect_model "$in")"
 
-# UTF-16 with a byte-order mark: no CR LF pair, one line up to the first NUL.
+# UTF-16 with a byte-order mark: cut and sorted in code units, the mark kept.
 for encoding in utf-16-le utf-16-be; do
   in=$work/$encoding.txt
   python3 -c '

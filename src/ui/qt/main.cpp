@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   chenglan::JobSettings settings;
   settings.dialogs = &chenglan::SystemDialogPlatform();
   settings.runDirectory = chenglan::qt::RunDirectory();
+  // Linux lists end their lines with LF; Windows lists copied over keep CR LF.
+  settings.run.lineEnds = chenglan::LineEndRule::Auto;
   chenglan::qt::RunProgram(settings, [](int exitCode) {
     // A job may still be running: end here, without destructors or waiting.
     std::fflush(nullptr);
