@@ -96,9 +96,10 @@ TEST(LineEnds, EngineOnManyThreadsMatchesTheModelUnderEachRule) {
       {.threads = 1},
       {.threads = 4, .parallelBytes = 1, .smallGroup = 1, .radixAbove = 1, .splitAbove = 1},
       {.threads = 3, .parallelBytes = 16, .smallGroup = 4, .radixAbove = 8}};
-  for (int round = 0; round < 200; ++round) {
+  // Each run starts threads, which are dear under Wine: few rounds of long inputs.
+  for (int round = 0; round < 60; ++round) {
     std::string input;
-    for (int k = rng() % 300; k > 0; --k) input += alphabet[rng() % alphabet.size()];
+    for (int k = rng() % 600; k > 0; --k) input += alphabet[rng() % alphabet.size()];
     for (const LineEnd end : {LineEnd::CrLf, LineEnd::Lf}) {
       const LineEndRule rule = end == LineEnd::CrLf ? LineEndRule::CrLf : LineEndRule::Lf;
       const std::string expected = Model(input, end);

@@ -125,7 +125,7 @@ TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
                            0xE000, 0xFFFE, 0xFFFF};
   std::mt19937 rng(14);
   testing::MemoryFileSystem files;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 150; ++round) {
     std::vector<std::u16string> lines(1 + rng() % 8);
     for (auto& l : lines) {
       for (int k = rng() % 5; k > 0; --k) l += pool[rng() % std::size(pool)];
@@ -133,7 +133,7 @@ TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
     const bool lf = rng() % 2 == 1;
     const std::u16string end = lf ? u"\n" : u"\r\n";
     std::u16string units;
-    for (int k = rng() % 40; k > 0; --k) {
+    for (int k = rng() % 80; k > 0; --k) {
       units += lines[rng() % lines.size()];
       if (rng() % 5 != 0) units += end;
     }

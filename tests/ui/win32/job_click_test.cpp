@@ -86,6 +86,38 @@ TEST_F(JobClickTest, ModeTwoGivesTheSameOutput) {
   EXPECT_EQ(Lines().size(), 6u);
 }
 
+// A list saved by Notepad as "Unicode" (UTF-16 LE with its mark): cut at CR LF
+// in code units, sorted by them, written back in UTF-16 with the mark. An LF
+// list is one line here: the Windows program keeps the CR LF rule.
+TEST_F(JobClickTest, AUnicodeListIsDedupedInCodeUnitsAndLfListsKeepTheCrLfRule) {
+  EXPECT_EQ(win32::SystemJobSettings().run.lineEnds, LineEndRule::CrLf) << "the program's own settings";
+  auto utf16 = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t u : text) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string input, output;
+  } cases[] = {
+      {utf16(u"苹果\r\nbanana\r\n苹果\r\napple\r\n"), utf16(u"苹果\r\nbanana\r\napple\r\n")},
+      {"b\na\nb\n", "b\na\nb\n\r\n"},
+  };
+  recorder.fileAnswer = {1, input};
+  Open();
+  for (const auto& c : cases) {
+    testing::WriteFile(input, c.input);
+    recorder.calls.clear();
+    ClickAndWait();
+    EXPECT_EQ(testing::ReadFile(input + msg::kOutputSuffix), c.output);
+  }
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[2], msg::kToDeletePrefix + std::string("1") + msg::kToDeleteSuffix);
+}
+
 // Sees the radio buttons' check queries that come from another thread.
 struct QueryWatch {
   std::vector<std::pair<HWND, LRESULT>> answers;  // touched on the window thread only
