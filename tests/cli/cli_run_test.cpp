@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,7 +177,9 @@ TEST(CliRun, UnionOfThreeFilesIsOneRunOverTheirConcatenation) {
     expected[6] = msg::kFilePath + dir.Path("out");
     EXPECT_EQ(joined.progress, expected);
     EXPECT_FALSE(testing::Exists(Out(dir.Path("a"))));
-    EXPECT_FALSE(testing::Exists(TemporaryPathFor(dir.Path("out"))));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 6u) << "the inputs, the outputs, and nothing left over";
   }
   // One unreadable input: nothing written, the earlier output kept.
   testing::WriteFile(dir.Path("out"), "an earlier output");

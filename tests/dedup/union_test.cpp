@@ -8,6 +8,7 @@
 #include "memory_file_system.h"
 #include "messages.h"
 #include "run_dedup.h"
+#include "temp_dir.h"
 
 namespace chenglan {
 namespace {
@@ -115,6 +116,18 @@ TEST(Union, AnUnreadableInputEndsTheRunBeforeAnythingIsWritten) {
                                              msg::kReadFailed + "missing"s};
   EXPECT_EQ(log.lines, expected);
   EXPECT_EQ(files.files["out"], "earlier");
+}
+
+TEST(Union, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWork) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("a"), "x\r\n");
+  testing::WriteFile(dir.Path("b"), "y\r\nx");
+  Logged log;
+  const RunOutcome outcome = RunDedupUnion({dir.Path("a"), dir.Path("b")}, Answer(1), Answer(0),
+                                           {.progress = log.Sink(), .outputPath = dir.Path("b")});
+  EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+  EXPECT_EQ(log.lines.back(), msg::kWriteFailed + dir.Path("b"));
+  EXPECT_EQ(testing::ReadFile(dir.Path("b")), "y\r\nx");
 }
 
 TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
