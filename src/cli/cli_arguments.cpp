@@ -97,7 +97,7 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
 
 std::string HelpText() {
   return "Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [-q] FILE...\n"
-         "       chenglan-dedup-cli --union -o OUTPUT [options] FILE...\n"
+         "   or: chenglan-dedup-cli --union -o OUTPUT [options] FILE...\n"
          "Removes duplicate lines from each FILE: the file is cut into lines at every\n"
          "line end, the lines are sorted in descending byte order, every line equal to\n"
          "the next is dropped, and the rest, each followed by the line end, are written\n"

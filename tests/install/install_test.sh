@@ -42,4 +42,9 @@ page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/chenglan-dedup-cli.
 for word in NAME SYNOPSIS --mode --output --quiet --version; do
   grep -q -- "$word" <<<"$page" || fail "the manual page lacks $word"
 done
+# Every usage line of --help went into the synopsis, none into the description.
+synopsis=$(sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' <<<"$page")
+grep -q -- '--union' <<<"$synopsis" || fail "the synopsis lacks the --union form: $synopsis"
+! sed -n '/^DESCRIPTION/,$p' <<<"$page" | grep -q '^ \+chenglan-dedup-cli ' \
+  || fail "a usage line fell into the description"
 echo "installed: $(wc -l <"$here/installed_files.txt") files in place"
