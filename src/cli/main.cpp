@@ -9,8 +9,13 @@
 
 #include "cli_progress.h"
 #include "cli_run.h"
+#include "live_temporaries.h"
+#include "process_endings.h"
 
 namespace {
+
+// The files the runs are writing, for the endings that do not wait for them.
+chenglan::LiveTemporaries live;
 
 std::function<void(std::string_view)> WriterTo(std::FILE* stream) {
   return [stream](std::string_view bytes) {
@@ -26,10 +31,13 @@ int main(int argc, char** argv) {
   // Progress lines carry their own CR LF; no text mode may add another CR.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  chenglan::RemoveTemporariesOnEnding(live);
+  const auto files = chenglan::NewSystemFileSystem(&live);
   const std::vector<std::string> args(argv + 1, argv + argc);
   chenglan::cli::CliEnvironment env;
   env.out = WriterTo(stdout);
   env.err = WriterTo(stderr);
+  env.files = files.get();
   env.progress = chenglan::cli::ConsoleOrPlainProgress(chenglan::OpenStdoutConsole,
                                                        chenglan::LocalClockNow, env.out);
   env.errProgress = [err = env.err](std::string_view message, int32_t) {

@@ -148,10 +148,6 @@ FileSystem& SystemFileSystem();
 // The same, telling watch of the names of its replacement files.
 std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch);
 
-// Removes the file at path with one system call (unlink, DeleteFileA): safe in
-// a signal handler and a console control handler.
-void RemoveFileNow(const char* path);
-
 // The pattern of a replacement file's name: this prefix and 10 random hex
 // digits, 20 bytes in all, no longer than any output name the windows make, so
 // that the name fits wherever the output's fits.

@@ -371,6 +371,4 @@ std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch) {
   return std::make_unique<PosixFileSystem>(watch);
 }
 
-void RemoveFileNow(const char* path) { ::unlink(path); }
-
 }  // namespace chenglan

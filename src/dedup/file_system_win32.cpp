@@ -275,6 +275,4 @@ std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch) {
   return std::make_unique<Win32FileSystem>(watch);
 }
 
-void RemoveFileNow(const char* path) { DeleteFileA(path); }
-
 }  // namespace chenglan

@@ -20,7 +20,8 @@ build=$(cd "${1:-$here/../../build/linux}" && pwd)
 cli=${CHENGLAN_CLI:-$build/src/cli/chenglan-dedup-cli}
 work=$build/hostile
 suffix='_已去除重复完毕.txt'
-temporary_suffix='.chenglan-tmp'
+# The names the program gives the files it writes before moving them over the output.
+temporary_pattern='.chenglan-*'
 model=$here/dedup_model.py
 
 [ -x "$cli" ] || { echo "hostile_inputs: no program at $cli (build the target chenglan-dedup-cli)" >&2; exit 1; }
@@ -71,7 +72,9 @@ run_case() {
       checks+=("OUTPUT DIFFERS FROM THE EXPECTED BYTES"); ok=0
     fi
   fi
-  if [ -e "$output$temporary_suffix" ]; then checks+=("A TEMPORARY FILE WAS LEFT"); ok=0; fi
+  if compgen -G "$(dirname "$output")/$temporary_pattern" > /dev/null; then
+    checks+=("A TEMPORARY FILE WAS LEFT"); ok=0
+  fi
   if [ "$peak_kb" -le "$bound_kb" ]; then checks+=("memory within bound"); else checks+=("PEAK ABOVE BOUND"); ok=0; fi
 
   local out_size="-"
@@ -80,7 +83,7 @@ run_case() {
     "$out_size" "$(mib $((peak_kb * 1024)))" "$(mib $((bound_kb * 1024)))" "$wall" \
     "$(IFS=';'; echo "${checks[*]}" | sed 's/;/; /g')"
   [ "$ok" = 1 ] || status=1
-  rm -f "$input" "$output" "$output$temporary_suffix" "$expected"
+  rm -f "$input" "$output" "$expected"
 }
 
 # repeat TEXT COUNT: TEXT COUNT times on standard output.

@@ -7,11 +7,16 @@
 
 #include "app_icon.h"
 #include "file_dialog.h"
+#include "live_temporaries.h"
+#include "process_endings.h"
 #include "qt_job_window.h"
 #include "qt_translations.h"
 #include "start_up.h"
 
 namespace {
+
+// The files the jobs are writing, for the endings that do not wait for them.
+chenglan::LiveTemporaries live;
 
 bool HasDisplay() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -31,6 +36,8 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  chenglan::RemoveTemporariesOnEnding(live);
+  const auto files = chenglan::NewSystemFileSystem(&live);
   QApplication app(argc, argv);
   QApplication::setWindowIcon(chenglan::qt::AppIcon());
   // Ties the window to its menu entry (and so its icon) on Wayland desktops.
@@ -44,8 +51,11 @@ int main(int argc, char** argv) {
   settings.runDirectory = chenglan::qt::RunDirectory();
   // Linux lists end their lines with LF; Windows lists copied over keep CR LF.
   settings.run.lineEnds = chenglan::LineEndRule::Auto;
+  settings.run.files = files.get();
   chenglan::qt::RunProgram(settings, [](int exitCode) {
-    // A job may still be running: end here, without destructors or waiting.
+    // A job may still be running: end here, without destructors or waiting,
+    // and without the file it was writing.
+    live.RemoveAll();
     std::fflush(nullptr);
     std::_Exit(exitCode);
   });

@@ -14,10 +14,11 @@ std::unique_ptr<MainWindow> StartUp(JobSettings settings) {
   return window;
 }
 
-void RunProgram(JobSettings settings) {
+void RunProgram(JobSettings settings, void (*beforeEnd)()) {
   const std::unique_ptr<MainWindow> window = StartUp(std::move(settings));
   RunMessageLoop(window->Controls().window);
   // Never waits for a worker: the process ends here, and its threads with it.
+  if (beforeEnd) beforeEnd();
   ExitProcess(0);
 }
 
