@@ -9,6 +9,9 @@
 //   equal     one line, LINES times
 //   long      LINES / 10000 lines of 40-300 KB in groups that share a 64 KB prefix,
 //             about half of them repeat
+//   keywords-utf16  the keyword list as Notepad saves "Unicode": UTF-16 LE behind its
+//             mark, CR LF in code units; each GBK character becomes an ideograph of
+//             its own (U+4E00 on), so the lines repeat exactly as in keywords
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,18 +115,36 @@ std::string LongLine(uint64_t id) {
   return s;
 }
 
+// The line in UTF-16 LE: ASCII as itself, a GBK character as one ideograph.
+void AppendUtf16(std::string& out, const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned unit = static_cast<unsigned char>(s[i]);
+    if (unit >= 0x80 && i + 1 < s.size()) {
+      unit = 0x4E00 + (unit - 0xB0) * 94 + (static_cast<unsigned char>(s[++i]) - 0xA1);
+    }
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  }
+}
+
 class Output {
  public:
-  explicit Output(const char* path) : f_(std::fopen(path, "wb")) {
+  Output(const char* path, bool utf16) : f_(std::fopen(path, "wb")), utf16_(utf16) {
     if (!f_) {
       std::perror(path);
       std::exit(1);
     }
     buf_.reserve(1 << 23);
+    if (utf16_) buf_ += "\xFF\xFE";
   }
   void Line(const std::string& s) {
-    buf_ += s;
-    buf_ += "\r\n";
+    if (utf16_) {
+      AppendUtf16(buf_, s);
+      buf_.append("\r\0\n\0", 4);
+    } else {
+      buf_ += s;
+      buf_ += "\r\n";
+    }
     if (buf_.size() >= (1 << 23)) Flush();
   }
   ~Output() {
@@ -137,6 +158,7 @@ class Output {
     buf_.clear();
   }
   std::FILE* f_;
+  bool utf16_;
   std::string buf_;
 };
 
@@ -144,13 +166,15 @@ class Output {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s keywords|urls|distinct|equal|long LINES OUTPUT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s keywords|keywords-utf16|urls|distinct|equal|long LINES OUTPUT\n",
+                 argv[0]);
     return 2;
   }
-  const std::string kind = argv[1];
+  const bool utf16 = std::strcmp(argv[1], "keywords-utf16") == 0;
+  const std::string kind = utf16 ? "keywords" : argv[1];
   const uint64_t lines = std::strtoull(argv[2], nullptr, 10);
   Random pick(lines * 31 + kind.size());
-  Output out(argv[3]);
+  Output out(argv[3], utf16);
   if (kind == "keywords") {
     const auto words = Vocabulary();
     // Ids drawn from a pool a little smaller than the count leave about half repeated.

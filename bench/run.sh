@@ -8,12 +8,15 @@
 #     --quick   1 M-line files only (about a minute)
 #     --runs N  runs of each program on each file (default 3); the median counts
 #     --report  only write the report and the plot again from the last run's figures
+#     --utf16   only the keyword lists against the same lists in UTF-16 (keywords-utf16),
+#               ours on both; written to bench/UTF16.md
 #
 # The full run needs about 4 GB of disk in bench/data and some 15 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 quick=0
+utf16=0
 runs=3
 measure_now=1
 while [ $# -gt 0 ]; do
@@ -21,7 +24,8 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --runs) runs=$2; shift ;;
     --report) measure_now=0 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--report]" >&2; exit 2 ;;
+    --utf16) utf16=1 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--report] [--utf16]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -123,6 +127,64 @@ for size in "${sizes[@]}"; do
 done
 printf '%s\n%s\n%s\n' "$runs" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" >"$meta"
 }
+
+# The keyword lists beside the same lists as UTF-16: ours on each, the UTF-16 output
+# checked to hold as many lines as the byte list's, strictly descending in code units.
+run_utf16() {
+  local size file u16 lines8 lines16 order load_before
+  table=$work/utf16.tsv
+  : >"$table"
+  : >"$checks"
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  for size in "${sizes[@]}"; do
+    ensure_data keywords "$size"
+    file=keywords-$size
+    u16=$data/$file.utf16
+    if [ ! -s "$u16" ]; then
+      "$generate" keywords-utf16 "$size" "$u16.part" && mv "$u16.part" "$u16"
+    fi
+    echo "== $file: $(stat -c %s "$data/$file.txt") bytes, UTF-16 $(stat -c %s "$u16") bytes" >&2
+    measure bytes "$file" "$cli" -q -o "$work/ours.txt" "$data/$file.txt"
+    measure utf16 "$file" "$cli" -q -o "$work/ours16.txt" "$u16"
+    lines8=$(tr -cd '\n' <"$work/ours.txt" | wc -c)
+    lines16=$(iconv -f UTF-16 -t UTF-8 "$work/ours16.txt" | tr -d '\r' | tee "$work/ours16-utf8.txt" | wc -l)
+    order=sorted
+    LC_ALL=C sort -r -u -c "$work/ours16-utf8.txt" 2>/dev/null || order=UNSORTED
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "$(stat -c %s "$data/$file.txt")" "$(stat -c %s "$u16")" \
+      "$lines8" "$lines16" "$order" >>"$checks"
+    rm -f "$work"/*.txt
+  done
+  python3 - "$table" "$checks" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs" <<'PY' >bench/UTF16.md
+import collections, datetime, os, sys
+table, checks, before, after, runs = sys.argv[1:6]
+rows = collections.defaultdict(dict)
+for line in open(table):
+    f, name, t, m, all_runs = line.rstrip('\n').split('\t')
+    rows[f][name] = (float(t), int(m), all_runs)
+print("# UTF-16 lists beside byte lists\n")
+print(f"Measured with `bash bench/run.sh --utf16` on {datetime.date.today()} on {os.cpu_count()} cores; load average "
+      f"{before} before and {after} after (the machine was shared). Medians of {runs} runs of "
+      "`chenglan-dedup-cli -q -o OUT FILE`; memory is the peak resident set.\n")
+print("*keywords* is the byte list of RESULTS.md (CR LF, GBK and ASCII words); *UTF-16* is the same list as Notepad "
+      "saves \"Unicode\" (UTF-16 LE behind its mark, each GBK character an ideograph of its own), so both hold the "
+      "same repeats. The UTF-16 output is checked to hold as many lines as the byte list's, in strictly descending "
+      "code-unit order.\n")
+print("| lines | bytes MiB | UTF-16 MiB | bytes s | UTF-16 s | UTF-16 / bytes | bytes peak MiB | UTF-16 peak MiB | distinct lines (bytes / UTF-16) | order |")
+print("|---:|---:|---:|---:|---:|---:|---:|---:|---|---|")
+for line in open(checks):
+    f, size8, size16, l8, l16, order = line.rstrip('\n').split('\t')
+    b, u = rows[f]['bytes'], rows[f]['utf16']
+    print(f"| {int(f.split('-')[1]):,} | {int(size8)/2**20:.0f} | {int(size16)/2**20:.0f} | {b[0]:.2f} | {u[0]:.2f} | "
+          f"{u[0]/b[0]:.2f} | {b[1]/1024:.0f} | {u[1]/1024:.0f} | {l8} / {l16} | {order} |")
+print("\nAll runs (s): " + "; ".join(f"{f} {n}: {v[2]}" for f in rows for n, v in rows[f].items()) + ".")
+PY
+  cat bench/UTF16.md
+}
+
+if [ $utf16 = 1 ]; then
+  run_utf16
+  exit 0
+fi
 
 if [ $measure_now = 1 ]; then run_all; fi
 
