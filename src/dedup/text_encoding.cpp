@@ -93,7 +93,13 @@ size_t Utf16Decoder::Decode(const char* bytes, size_t n, char* out) {
     carrying_ = false;
     i = 1;
   }
-  for (; i + 1 < n; i += 2) written += PutForm(UnitAt(p + i, bigEndian_), out + written);
+  char* to = out + written;
+  if (bigEndian_) {
+    for (; i + 1 < n; i += 2) to += PutForm(UnitAt(p + i, true), to);
+  } else {
+    for (; i + 1 < n; i += 2) to += PutForm(UnitAt(p + i, false), to);
+  }
+  written = static_cast<size_t>(to - out);
   if (i < n) {
     carried_ = p[i];
     carrying_ = true;
@@ -102,30 +108,40 @@ size_t Utf16Decoder::Decode(const char* bytes, size_t n, char* out) {
 }
 
 void Utf16Encoder::Encode(std::string_view form, std::string& out) {
+  // Written through a pointer into room made beforehand: at most two bytes per byte.
+  const size_t start = out.size();
+  out.resize(start + (pendingSize_ + form.size()) * 2);
+  char* to = out.data() + start;
+  const int high = bigEndian_ ? 0 : 1;
   auto put = [&](unsigned unit) {
-    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-    out += bigEndian_ ? high : low;
-    out += bigEndian_ ? low : high;
+    to[high] = static_cast<char>(unit >> 8);
+    to[1 - high] = static_cast<char>(unit & 0xFF);
+    to += 2;
   };
-  out.reserve(out.size() + form.size() * 2);
   const auto* p = reinterpret_cast<const unsigned char*>(form.data());
   const size_t n = form.size();
   size_t i = 0;
   if (pendingSize_ > 0) {
     while (i < n && pendingSize_ < FormLength(pending_[0])) pending_[pendingSize_++] = p[i++];
-    if (pendingSize_ < FormLength(pending_[0])) return;
-    put(UnitOfForm(pending_, pendingSize_));
-    pendingSize_ = 0;
+    if (pendingSize_ == FormLength(pending_[0])) {
+      put(UnitOfForm(pending_, pendingSize_));
+      pendingSize_ = 0;
+    }
   }
   while (i < n) {
+    if (p[i] < 0x80) {
+      put(p[i++]);
+      continue;
+    }
     const size_t length = FormLength(p[i]);
     if (n - i < length) {
       while (i < n) pending_[pendingSize_++] = p[i++];
-      return;
+      break;
     }
     put(UnitOfForm(p + i, length));
     i += length;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian) {
