@@ -1,11 +1,48 @@
-// The run against the straightforward record pipeline, on arbitrary bytes.
+// The run against the straightforward record pipeline, on arbitrary bytes. A
+// list behind a byte-order mark is held to the same rule after its mark: UTF-8
+// through the pipeline, UTF-16 through the rule's model in code units.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "line_model.h"
 #include "memory_file_system.h"
 #include "reference_pipeline.h"
 #include "run_dedup.h"
+#include "text_encoding.h"
+
+namespace {
+
+// What a run must write for content, and the count of its duplicates where
+// the pipeline knows it (-1 where it does not).
+std::string Expected(const std::string& content, int mode, int64_t& lines, int64_t& duplicates) {
+  using chenglan::TextEncoding;
+  const TextEncoding encoding = chenglan::DetectEncoding(content, content.size());
+  const std::string mark(chenglan::MarkOf(encoding));
+  if (!chenglan::IsUtf16(encoding)) {
+    const auto reference = chenglan::testing::ReferenceDedup(content.substr(mark.size()), mode);
+    lines = reference.lines;
+    duplicates = reference.duplicates;
+    return mark + reference.output;
+  }
+  lines = duplicates = -1;
+  if (mode == 0) return mark;
+  const bool big = encoding == TextEncoding::Utf16Be;
+  std::u16string units;
+  for (size_t i = mark.size(); i + 1 < content.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(content[i]), b = static_cast<unsigned char>(content[i + 1]);
+    units += static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a));
+  }
+  std::string out = mark;
+  for (const char16_t u : chenglan::testing::ModelDedup<char16_t>(units, u"\r\n")) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += big ? high : low;
+    out += big ? low : high;
+  }
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -18,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.progress = [](std::string_view, int32_t) {};
   auto outcome = chenglan::RunDedup(
       "in", [mode] { return mode == 1 ? 1 : 0; }, [mode] { return mode == 2 ? 1 : 0; }, options);
-  auto reference = chenglan::testing::ReferenceDedup(content, mode);
+  int64_t lines = 0, duplicates = 0;
+  const std::string expected = Expected(content, mode, lines, duplicates);
   if (outcome.status != chenglan::RunOutcome::Status::Done) std::abort();
   if (fs.files["in"] != content) std::abort();
-  if (fs.files[chenglan::OutputPathFor("in")] != reference.output) std::abort();
-  if (outcome.lines != static_cast<uint64_t>(reference.lines)) std::abort();
-  if (outcome.duplicates != static_cast<uint64_t>(reference.duplicates)) std::abort();
+  if (fs.files[chenglan::OutputPathFor("in")] != expected) std::abort();
+  if (lines >= 0 && outcome.lines != static_cast<uint64_t>(lines)) std::abort();
+  if (duplicates >= 0 && outcome.duplicates != static_cast<uint64_t>(duplicates)) std::abort();
   return 0;
 }
