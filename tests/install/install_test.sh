@@ -37,7 +37,8 @@ for line in 'Name=澄岚去重' 'Name\[en\]=Chenglan Dedup' 'Comment=.' 'Comment
 done
 
 # The manual page reads without warnings and describes the companion's options.
-page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/chenglan-dedup-cli.1.gz" 2>"$prefix/man-warnings")
+# The page holds Chinese: read it as UTF-8 whatever the caller's locale.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/chenglan-dedup-cli.1.gz" 2>"$prefix/man-warnings")
 [ ! -s "$prefix/man-warnings" ] || fail "man warns: $(cat "$prefix/man-warnings")"
 for word in NAME SYNOPSIS --mode --output --quiet --version; do
   grep -q -- "$word" <<<"$page" || fail "the manual page lacks $word"
