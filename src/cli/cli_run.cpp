@@ -12,6 +12,11 @@ namespace {
 
 constexpr char kName[] = "chenglan-dedup-cli";
 
+// A reason holds names, which may hold bytes a terminal would act on.
+std::string Shown(const CliEnvironment& env, std::string_view text) {
+  return env.errIsTerminal ? EscapeControlBytes(text) : std::string(text);
+}
+
 std::string Reason(const RunOutcome& outcome, const std::string& path) {
   if (outcome.status == RunOutcome::Status::OutOfMemory) return path + ": out of memory";
   return outcome.error.empty() ? path + ": failed" : outcome.error;
@@ -29,7 +34,8 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
       env.out(std::string(kName) + " " + CHENGLAN_VERSION + "\n");
       return kExitDone;
     case CliArguments::Action::UsageError:
-      env.err(std::string(kName) + ": " + arguments.problem + "\nTry '" + kName + " --help'.\n");
+      env.err(std::string(kName) + ": " + Shown(env, arguments.problem) + "\nTry '" + kName +
+              " --help'.\n");
       return kExitUsage;
     case CliArguments::Action::Run:
       break;
@@ -49,7 +55,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   };
   auto report = [&](const RunOutcome& outcome, const std::string& name) {
     if (outcome.status == RunOutcome::Status::Done) return kExitDone;
-    env.err(std::string(kName) + ": " + Reason(outcome, name) + "\n");
+    env.err(std::string(kName) + ": " + Shown(env, Reason(outcome, name)) + "\n");
     return kExitFailed;
   };
 

@@ -21,6 +21,7 @@ struct CliEnvironment {
                                                   // whose output is standard output
   std::function<void(std::string_view)> out;      // standard output
   std::function<void(std::string_view)> err;      // standard error
+  bool errIsTerminal = false;                     // control bytes in names are escaped there
   FileSystem* files = nullptr;                    // the machine's when null
 };
 

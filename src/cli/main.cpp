@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "cli_progress.h"
@@ -37,11 +39,16 @@ int main(int argc, char** argv) {
   chenglan::cli::CliEnvironment env;
   env.out = WriterTo(stdout);
   env.err = WriterTo(stderr);
+#ifndef _WIN32
+  // A Windows console shows control bytes as signs; a terminal acts on them.
+  env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
+#endif
   env.files = files.get();
   env.progress = chenglan::cli::ConsoleOrPlainProgress(chenglan::OpenStdoutConsole,
                                                        chenglan::LocalClockNow, env.out);
-  env.errProgress = [err = env.err](std::string_view message, int32_t) {
-    err(chenglan::FormatProgressLine(chenglan::LocalClockNow(), message));
+  env.errProgress = [err = env.err, escape = env.errIsTerminal](std::string_view message, int32_t) {
+    err(chenglan::FormatProgressLine(chenglan::LocalClockNow(),
+                                     escape ? chenglan::EscapeControlBytes(message) : std::string(message)));
   };
   return chenglan::cli::RunCli(args, env);
 }

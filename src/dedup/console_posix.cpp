@@ -30,6 +30,7 @@ class TerminalConsole final : public Console {
     WriteFlush("\x1b[" + std::to_string(foreground) + ";40m");
     return true;
   }
+  bool ActsOnControlBytes() const override { return true; }
   void WriteFlush(std::string_view bytes) override {
     while (!bytes.empty()) {
       ssize_t w = ::write(STDOUT_FILENO, bytes.data(), bytes.size());

@@ -31,8 +31,26 @@ std::string FormatProgressLine(const Stamp& stamp, std::string_view message) {
   return line;
 }
 
+std::string EscapeControlBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void LogProgress(std::string_view message, int32_t colour, Console& console, const Clock& clock) {
-  const std::string line = FormatProgressLine(clock(), message);
+  const std::string line = FormatProgressLine(
+      clock(), console.ActsOnControlBytes() ? EscapeControlBytes(message) : std::string(message));
   uint16_t former = 0;
   if (!console.ReadAttribute(former)) return;  // not a console: the line is dropped
   if (!console.SetAttribute(AttributeOfColour(colour))) return;

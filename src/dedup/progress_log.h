@@ -25,6 +25,9 @@ class Console {
   virtual bool SetAttribute(uint16_t attribute) = 0;
   // Writes the bytes as they are and lets them reach the console.
   virtual void WriteFlush(std::string_view bytes) = 0;
+  // Whether control bytes in a message would act instead of show (a terminal
+  // takes ESC as the start of a command); such messages are escaped first.
+  virtual bool ActsOnControlBytes() const { return false; }
 };
 // The console behind standard output, looked up afresh.
 std::unique_ptr<Console> OpenStdoutConsole();
@@ -32,6 +35,10 @@ std::unique_ptr<Console> OpenStdoutConsole();
 // Foreground bits of a colour number (1 black ... 16 bright white, anything
 // else white) on a black background.
 uint16_t AttributeOfColour(int32_t colour);
+
+// The bytes with each control byte (below 0x20, and 0x7F) written as \xHH, so
+// that a name holding ESC or a line break shows on a terminal as what it is.
+std::string EscapeControlBytes(std::string_view bytes);
 
 // "9日14时5分9秒|" + message + CR LF.
 std::string FormatProgressLine(const Stamp& stamp, std::string_view message);

@@ -4,7 +4,11 @@
 // the same output; a reader of its progress that goes away; a signal during
 // the write; names near the system's limit; inputs that lie about their size.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <pwd.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,6 +371,64 @@ TEST(CliSafety, InputsThatLieAboutTheirSize) {
   EXPECT_EQ(ended.exitCode, 1);
   EXPECT_NE(ended.err.find("changed while it was read"), std::string::npos) << ended.err;
   EXPECT_FALSE(testing::Exists(dir.Path(Out("growing.txt")))) << "nothing written from a torn read";
+}
+
+// The program with standard output and error on a pseudo-terminal: all that
+// arrived there.
+std::string OnTerminal(const std::vector<std::string>& argv) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no pseudo-terminal";
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string got;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child and its copies are gone
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(master);
+  ::waitpid(child, nullptr, 0);
+  return got;
+}
+
+TEST(CliSafety, ControlBytesOfANameAreEscapedOnATerminalAndKeptElsewhere) {
+  testing::TempDir dir;
+  const std::string name = "a\x1b[2J\x1b]0;owned\x07" "b\nc\x7f.txt";
+  const std::string shown = "a\\x1B[2J\\x1B]0;owned\\x07b\\x0Ac\\x7F.txt";
+  testing::WriteFile(dir.Path(name), kInput);
+  testing::MakeDirectory(dir.Path("f\x1b[2Jf"));
+
+  const std::string terminal = OnTerminal({kCli, dir.Path(name)});
+  EXPECT_NE(terminal.find(messages::kDirectory + dir.Path(shown)), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(messages::kFilePath + dir.Path(shown)), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find(name), std::string::npos) << "no raw control byte of the name";
+  EXPECT_EQ(testing::ReadFile(dir.Path(Out(name))), kOutput) << "the file itself has its own name";
+
+  const std::string failed = OnTerminal({kCli, "-q", "-o", dir.Path("f\x1b[2Jf"), dir.Path(name)});
+  EXPECT_NE(failed.find("cannot write " + dir.Path("f\\x1B[2Jf")), std::string::npos)
+      << "the error escaped too: " << failed;
+  EXPECT_EQ(failed.find('\x1b'), std::string::npos) << failed;
+
+  const auto redirected = testing::RunToEnd({kCli, dir.Path(name)});
+  EXPECT_EQ(redirected.exitCode, 0) << redirected.err;
+  EXPECT_NE(redirected.out.find(messages::kDirectory + dir.Path(name)), std::string::npos)
+      << "a file gets the bytes as they are";
 }
 
 }  // namespace

@@ -15,12 +15,13 @@ namespace chenglan {
 namespace {
 
 // Runs LogProgress in a child whose standard output is fd; returns what arrived at readFd.
-std::string LogThrough(int stdoutFd, int readFd, int colour) {
+std::string LogThrough(int stdoutFd, int readFd, int colour,
+                       const std::string& message = "排序完毕 100%") {
   pid_t child = fork();
   if (child == 0) {
     dup2(stdoutFd, STDOUT_FILENO);
     auto console = OpenStdoutConsole();
-    LogProgress("排序完毕 100%", colour, *console, [] { return Stamp{9, 14, 5, 9}; });
+    LogProgress(message, colour, *console, [] { return Stamp{9, 14, 5, 9}; });
     _exit(0);
   }
   int status = 0;
@@ -43,6 +44,20 @@ TEST(TerminalLog, TerminalGetsColourThenReset) {
   EXPECT_EQ(LogThrough(slave, master, 11), "\x1b[92;40m9日14时5分9秒|排序完毕 100%\r\n\x1b[0m");
   EXPECT_EQ(LogThrough(slave, master, 10), "\x1b[91;40m9日14时5分9秒|排序完毕 100%\r\n\x1b[0m");
   EXPECT_EQ(LogThrough(slave, master, 17), "\x1b[37;40m9日14时5分9秒|排序完毕 100%\r\n\x1b[0m");
+  close(slave);
+  close(master);
+}
+
+// A name may hold ESC (a terminal command), line breaks and DEL: shown, not obeyed.
+TEST(TerminalLog, ControlBytesOfAPathAreShownEscaped) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  EXPECT_EQ(LogThrough(slave, master, 11, "目录/tmp/\x1b]0;x\x07" "a\x1b[2J\r\nb\t\x7f.txt"),
+            "\x1b[92;40m9日14时5分9秒|目录/tmp/\\x1B]0;x\\x07a\\x1B[2J\\x0D\\x0Ab\\x09\\x7F.txt\r\n\x1b[0m");
   close(slave);
   close(master);
 }
