@@ -28,8 +28,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Created new (CREATE_NEW never opens what stands under the name, a link
-// included) and shared with nobody while written; the watch knows its name
-// until it is moved or removed.
+// included), shared with nobody for reading or writing while written; the
+// watch knows its name until it is moved or removed.
 class Win32Replacement final : public ReplacementFile {
  public:
   Win32Replacement(HANDLE h, std::string temp, std::string target, TemporaryWatch* watch, int token)
@@ -238,7 +238,9 @@ class Win32FileSystem final : public FileSystem {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = folder + ReplacementName();
       const int token = watch_ ? watch_->Named(temp) : -1;
-      HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      // Nobody else reads or writes it; deleting is shared, so that an ending
+      // (a closed window, a console event) can remove it while it is open.
+      HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         return std::make_unique<Win32Replacement>(h, std::move(temp), path, watch_, token);

@@ -1,0 +1,152 @@
+// The output replaced on the machine's own file system (Linux, and Windows
+// under Wine): outputs that must be refused before any work, files planted
+// where the run writes, and the watch that lets an ending remove the file
+// being written.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "folder_snapshot.h"
+#include "live_temporaries.h"
+#include "messages.h"
+#include "run_dedup.h"
+#include "temp_dir.h"
+
+namespace chenglan {
+namespace {
+
+namespace msg = messages;
+using testing::FileEntry;
+using testing::Snapshot;
+using testing::TakeSnapshot;
+
+constexpr char kInput[] = "b\r\na\r\nb\r\nc\r\n";
+constexpr char kOutput[] = "c\r\nb\r\na\r\n";
+
+bool HardLink(const std::string& existing, const std::string& link) {
+#ifdef _WIN32
+  return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
+#else
+  return ::link(existing.c_str(), link.c_str()) == 0;
+#endif
+}
+
+struct Logged {
+  std::vector<std::string> lines;
+  ProgressSink Sink() {
+    return [this](std::string_view m, int32_t c) { lines.push_back(std::string(m) + " " + std::to_string(c)); };
+  }
+};
+
+TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const testing::TempDir&)> output;
+  } cases[] = {
+      {"the input itself", [](const testing::TempDir& d) { return d.Path("list.txt"); }},
+      {"a hard link to the input",
+       [](const testing::TempDir& d) {
+         EXPECT_TRUE(HardLink(d.Path("list.txt"), d.Path("hard.txt")));
+         return d.Path("hard.txt");
+       }},
+      {"a folder",
+       [](const testing::TempDir& d) {
+         testing::MakeDirectory(d.Path("folder"));
+         return d.Path("folder");
+       }},
+#ifdef _WIN32
+      {"a device", [](const testing::TempDir&) { return std::string("NUL"); }},
+#else
+      {"a device", [](const testing::TempDir&) { return std::string("/dev/null"); }},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string in = dir.Path("list.txt");
+    testing::WriteFile(in, kInput);
+    const std::string out = c.output(dir);
+    const Snapshot before = TakeSnapshot(dir.Dir().string());
+    Logged log;
+    int queries = 0;
+    auto query = [&queries] { return ++queries, 1; };
+    const RunOutcome outcome = RunDedup(in, query, query, {.progress = log.Sink(), .outputPath = out});
+    EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+    EXPECT_NE(outcome.error.find(out), std::string::npos) << outcome.error;
+    EXPECT_EQ(log.lines, (std::vector<std::string>{msg::kDirectory + in + " 11", msg::kWriteFailed + out + " 10"}));
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before) << "the input is only read";
+  }
+}
+
+TEST(ReplaceSafety, FilesUnderTheFormerAndThePatternsNamesAreLeftAlone) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("list.txt");
+  const std::string out = in + msg::kOutputSuffix;
+  testing::WriteFile(in, kInput);
+  Snapshot planted;
+  for (const std::string& name : {std::string("list.txt") + msg::kOutputSuffix + ".chenglan-tmp",
+                                  std::string(kReplacementPrefix) + "0000000000",
+                                  std::string(kReplacementPrefix) + "tmp"}) {
+    testing::WriteFile(dir.Path(name), "somebody's");
+    planted[name] = FileEntry("somebody's");
+  }
+  const RunOutcome outcome = RunDedup(in, [] { return 1; }, [] { return 0; }, {.progress = [](auto, auto) {}});
+  EXPECT_EQ(outcome.status, RunOutcome::Status::Done) << outcome.error;
+  Snapshot expected = planted;
+  expected["list.txt"] = FileEntry(kInput);
+  expected[std::string("list.txt") + msg::kOutputSuffix] = FileEntry(kOutput);
+  EXPECT_EQ(TakeSnapshot(dir.Dir().string()), expected);
+}
+
+// What a closed window or a console event does before the process ends.
+TEST(ReplaceSafety, AnEndingRemovesTheFileBeingWritten) {
+  testing::TempDir dir;
+  const std::string out = dir.Path("out.txt");
+  testing::WriteFile(out, "earlier\r\n");
+  LiveTemporaries live;
+  const auto files = NewSystemFileSystem(&live);
+  std::string error;
+  auto replacement = files->BeginReplace(out, FileIdentity{}, error);
+  ASSERT_NE(replacement, nullptr) << error;
+  ASSERT_TRUE(replacement->Write(std::string(1 << 20, 'x')));
+  const auto writing = testing::NamesIn(dir.Dir());
+#ifdef _WIN32
+  EXPECT_EQ(writing.size(), 2u) << "the earlier output and the file being written";
+#else
+  EXPECT_LE(writing.size(), 2u) << "nameless where the system allows";
+#endif
+  live.RemoveAll();
+#ifndef _WIN32
+  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"});
+#endif
+  // Windows removes a file that is still open when its last handle closes,
+  // which the end of the process does.
+  EXPECT_EQ(testing::ReadFile(out), "earlier\r\n");
+  replacement.reset();
+  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"});
+}
+
+TEST(ReplaceSafety, TheWatchForgetsANameOnceMovedOrRemoved) {
+  testing::TempDir dir;
+  const std::string out = dir.Path("out.txt");
+  LiveTemporaries live;
+  const auto files = NewSystemFileSystem(&live);
+  std::string error;
+  auto replacement = files->BeginReplace(out, FileIdentity{}, error);
+  ASSERT_NE(replacement, nullptr) << error;
+  ASSERT_TRUE(replacement->Write("new\r\n"));
+  ASSERT_TRUE(replacement->Commit()) << replacement->Error();
+  // Moved: nothing but the output stands, and an ending after it removes nothing.
+  for (const auto& name : testing::NamesIn(dir.Dir())) EXPECT_EQ(name, "out.txt");
+  live.RemoveAll();
+  EXPECT_EQ(testing::ReadFile(out), "new\r\n");
+}
+
+}  // namespace
+}  // namespace chenglan
