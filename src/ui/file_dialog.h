@@ -1,34 +1,70 @@
-// FileDialog: the system's common dialogs for a file to open, a file to save,
-// several files, and a font. Every parameter is optional; a left-out text counts
-// as empty, a left-out boolean or integer as false or 0.
+// FileDialog: the common dialogs for a file to open, a file to save, several
+// files, and a font. Each operation builds a portable request and hands it to a
+// dialog backend (dialog_request.h).
+//
+// Every positional parameter is optional; a left-out text counts as empty, a
+// left-out boolean or integer as false or 0. Callers that name what they set
+// use the options forms:
+//   dialog.OpenFile({.title = "打开", .filter = "*.*", .fileMustExist = true});
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "dialog_request.h"
+
 namespace chenglan {
 
-// The platform functions the dialogs call (dialog_platform.h). On Windows the
-// system's own; on Linux the project's own over Qt; in tests, recorders.
-struct DialogPlatform;
-const DialogPlatform& SystemDialogPlatform();
+// Texts are cut at their first NUL; filters are "name|pattern|name|pattern".
+// Each operation has a struct of its own, members in the order of its
+// parameters: designated initialisers cannot name the members of a base.
+struct OpenFileOptions {
+  bool preview = false;
+  std::string title;
+  std::string fileName;
+  std::string filter;
+  std::string initialDir;
+  std::string defaultExt;
+  bool createPrompt = false;
+  bool fileMustExist = false;
+  bool pathMustExist = false;
+  bool noChangeDir = false;
+};
 
-struct FontChoice {
-  int32_t escapement = 0;
+struct SaveFileOptions {
+  bool preview = false;
+  std::string title;
+  std::string fileName;
+  std::string filter;
+  std::string initialDir;
+  std::string defaultExt;
+  bool overwritePrompt = false;
+  bool pathMustExist = false;
+  bool noChangeDir = false;
+};
+
+struct OpenFilesOptions {
+  bool preview = false;
+  std::string title;
+  std::string filter;
+  std::string initialDir;
+};
+
+struct PickFontOptions {
+  std::string faceName;
+  int32_t pointSize = 0;
+  int32_t color = 0;
   bool bold = false;
   bool italic = false;
   bool strikeOut = false;
   bool underline = false;
-  int32_t pointSize = 9;
-  std::string faceName;  // "宋体" by default (set by PickFont)
 };
 
 class FileDialog {
  public:
-  // The object carries no state of its own beyond which platform it talks to.
-  explicit FileDialog(const DialogPlatform& platform = SystemDialogPlatform())
-      : platform_(&platform) {}
+  // The object carries no state of its own beyond which backend it talks to.
+  explicit FileDialog(const DialogBackend& backend = SystemDialogBackend()) : backend_(&backend) {}
   virtual ~FileDialog() = default;
   FileDialog(const FileDialog&) = default;
   FileDialog& operator=(const FileDialog&) = default;
@@ -36,7 +72,9 @@ class FileDialog {
   // A new object equal to this one (there is no state to tell them apart).
   virtual std::unique_ptr<FileDialog> Copy() const;
 
-  // The full path chosen, or "" when the dialog returned 0 (cancel or failure).
+  // The full path chosen, or "" when the user cancelled or the dialog failed.
+  // The initial name is cut to kMaxPathBytes.
+  std::string OpenFile(const OpenFileOptions& options) const;
   virtual std::string OpenFile(std::optional<bool> preview = {},
                                std::optional<std::string> title = {},
                                std::optional<std::string> fileName = {},
@@ -48,6 +86,7 @@ class FileDialog {
                                std::optional<bool> pathMustExist = {},
                                std::optional<bool> noChangeDir = {}) const;
 
+  std::string SaveFile(const SaveFileOptions& options) const;
   virtual std::string SaveFile(std::optional<bool> preview = {},
                                std::optional<std::string> title = {},
                                std::optional<std::string> fileName = {},
@@ -59,11 +98,15 @@ class FileDialog {
                                std::optional<bool> noChangeDir = {}) const;
 
   // Full paths separated by CR LF, or "".
+  std::string OpenFiles(const OpenFilesOptions& options) const;
   virtual std::string OpenFiles(std::optional<bool> preview = {},
                                 std::optional<std::string> title = {},
                                 std::optional<std::string> filter = {},
                                 std::optional<std::string> initialDir = {}) const;
 
+  // The font chosen; when the user cancelled or the dialog failed, 9 points of
+  // "宋体" and nothing else. The face name is cut to kMaxFaceNameBytes.
+  FontChoice PickFont(const PickFontOptions& options) const;
   virtual FontChoice PickFont(std::optional<std::string> faceName = {},
                               std::optional<int32_t> pointSize = {},
                               std::optional<int32_t> color = {}, std::optional<bool> bold = {},
@@ -71,7 +114,7 @@ class FileDialog {
                               std::optional<bool> underline = {}) const;
 
  private:
-  const DialogPlatform* platform_;
+  const DialogBackend* backend_;
 };
 
 }  // namespace chenglan

@@ -12,9 +12,11 @@ void DedupJob(JobWindow& window, const JobSettings& settings) {
   std::string path;
   {
     const FileDialog dialog(*settings.dialogs);
-    path = dialog.OpenFile(/*preview*/ {}, std::string(layout::kOpenDialogTitle), /*fileName*/ {},
-                           std::string(layout::kOpenDialogFilter), settings.runDirectory,
-                           /*defaultExt*/ {}, /*createPrompt*/ true, /*fileMustExist*/ true);
+    path = dialog.OpenFile({.title = std::string(layout::kOpenDialogTitle),
+                            .filter = std::string(layout::kOpenDialogFilter),
+                            .initialDir = settings.runDirectory,
+                            .createPrompt = true,
+                            .fileMustExist = true});
   }
   if (!path.empty()) {
     RunDedup(

@@ -8,7 +8,7 @@
 
 namespace chenglan {
 
-struct DialogPlatform;
+class DialogBackend;
 
 // What a job may ask of the window. Each toolkit hands the call over to its
 // window thread and answers with the state of that moment; no lock of ours.
@@ -21,9 +21,9 @@ class JobWindow {
 };
 
 struct JobSettings {
-  // The dialogs' platform functions (SystemDialogPlatform() in the program);
-  // never null. Passed in, so that the frame does not tie itself to one platform.
-  const DialogPlatform* dialogs = nullptr;
+  // The dialogs (SystemDialogBackend() in the program); never null. Passed in,
+  // so that the frame does not tie itself to one platform.
+  const DialogBackend* dialogs = nullptr;
   // The directory that holds the program's executable, without a trailing separator.
   std::string runDirectory;
   // Passed on to the run (progress sink, file system); defaults for the program.

@@ -84,7 +84,7 @@ std::vector<std::string> RunJob(const testing::FileAnswer& answer, const testing
   std::vector<std::string> events;
   Window window(events);
   JobSettings settings;
-  settings.dialogs = &recorder.Platform();
+  settings.dialogs = &recorder.Backend();
   settings.runDirectory = dir.Dir().string();
   settings.run.progress = [&events](std::string_view message, int32_t colour) {
     events.push_back(Line(std::string(message), colour));

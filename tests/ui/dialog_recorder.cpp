@@ -35,49 +35,49 @@ int WindowsMulDiv(int number, int numerator, int denominator) {
 }
 
 DialogRecorder::DialogRecorder() {
-  platform_.GetActiveWindow = [this] {
+  table_.GetActiveWindow = [this] {
     calls.push_back("GetActiveWindow");
     return activeWindow;
   };
-  platform_.lstrcpyA = [this](LPSTR destination, LPCSTR source) {
+  table_.lstrcpyA = [this](LPSTR destination, LPCSTR source) {
     calls.push_back("lstrcpyA");
     copiedTexts.push_back(source);
     return std::strcpy(destination, source);
   };
-  platform_.GetOpenFileNameA = [this](LPOPENFILENAMEA dialog) {
+  table_.GetOpenFileNameA = [this](LPOPENFILENAMEA dialog) {
     return RecordFileDialog("GetOpenFileNameA", dialog);
   };
-  platform_.GetOpenFileNamePreview = [this](LPOPENFILENAMEA dialog) {
+  table_.GetOpenFileNamePreview = [this](LPOPENFILENAMEA dialog) {
     return RecordFileDialog("GetOpenFileNamePreview", dialog);
   };
-  platform_.GetSaveFileNameA = [this](LPOPENFILENAMEA dialog) {
+  table_.GetSaveFileNameA = [this](LPOPENFILENAMEA dialog) {
     return RecordFileDialog("GetSaveFileNameA", dialog);
   };
-  platform_.GetSaveFileNamePreviewA = [this](LPOPENFILENAMEA dialog) {
+  table_.GetSaveFileNamePreviewA = [this](LPOPENFILENAMEA dialog) {
     return RecordFileDialog("GetSaveFileNamePreviewA", dialog);
   };
-  platform_.ChooseFontA = [this](LPCHOOSEFONTA dialog) { return RecordChooseFont(dialog); };
-  platform_.GetDC = [this](HWND window) {
+  table_.ChooseFontA = [this](LPCHOOSEFONTA dialog) { return RecordChooseFont(dialog); };
+  table_.GetDC = [this](HWND window) {
     calls.push_back("GetDC");
     getDcWindows.push_back(window);
     return screenDc;
   };
-  platform_.ReleaseDC = [this](HWND window, HDC dc) {
+  table_.ReleaseDC = [this](HWND window, HDC dc) {
     calls.push_back("ReleaseDC");
     releasedDcs.push_back({window, dc});
     return 1;
   };
-  platform_.GetDeviceCaps = [this](HDC dc, int index) {
+  table_.GetDeviceCaps = [this](HDC dc, int index) {
     calls.push_back("GetDeviceCaps");
     deviceCapsQueries.emplace_back(dc, index);
     return logPixelsY;
   };
-  platform_.MulDiv = [this](int number, int numerator, int denominator) {
+  table_.MulDiv = [this](int number, int numerator, int denominator) {
     calls.push_back("MulDiv");
     mulDivs.push_back({number, numerator, denominator});
     return WindowsMulDiv(number, numerator, denominator);
   };
-  platform_.GlobalAlloc = [this](UINT flags, SIZE_T bytes) -> HGLOBAL {
+  table_.GlobalAlloc = [this](UINT flags, SIZE_T bytes) -> HGLOBAL {
     calls.push_back("GlobalAlloc");
     if (failAllocation) {
       allocations.push_back({flags, bytes, nullptr});
@@ -91,7 +91,7 @@ DialogRecorder::DialogRecorder() {
     allocations.push_back({flags, bytes, block});
     return block;
   };
-  platform_.GlobalFree = [this](HGLOBAL block) -> HGLOBAL {
+  table_.GlobalFree = [this](HGLOBAL block) -> HGLOBAL {
     calls.push_back("GlobalFree");
     frees.push_back(block);
     if (blocks_.erase(block) == 0) {
@@ -100,7 +100,7 @@ DialogRecorder::DialogRecorder() {
     }
     return nullptr;
   };
-  platform_.RtlMoveMemory = [this](void* destination, const void* source, SIZE_T bytes) {
+  table_.RtlMoveMemory = [this](void* destination, const void* source, SIZE_T bytes) {
     calls.push_back("RtlMoveMemory");
     moves.push_back({destination, source, bytes});
     if (destination == nullptr || source == nullptr) {
@@ -109,7 +109,7 @@ DialogRecorder::DialogRecorder() {
     }
     std::memmove(destination, source, bytes);
   };
-  platform_.PumpMessages = [this] { calls.push_back("PumpMessages"); };
+  table_.PumpMessages = [this] { calls.push_back("PumpMessages"); };
 }
 
 BOOL DialogRecorder::RecordFileDialog(const char* function, LPOPENFILENAMEA dialog) {

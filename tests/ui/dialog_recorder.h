@@ -1,10 +1,11 @@
-// A table of dialog functions that records every call, in order, with copies of
-// the structures as they are at the moment of the dialog call, and answers with
-// prepared values: a path, 0, a multi-select list, a LOGFONTA and a point size.
+// A table of the Windows dialog backend's system functions that records every
+// call, in order, with copies of the structures as they are at the moment of the
+// dialog call, and answers with prepared values: a path, 0, a multi-select list,
+// a LOGFONTA and a point size. Backend() is the Windows backend over it.
 //
 //   DialogRecorder recorder;
 //   recorder.fileAnswer = {1, "D:\\list.txt"};
-//   FileDialog dialog(recorder.Platform());
+//   FileDialog dialog(recorder.Backend());
 //   dialog.OpenFile(...);
 //   recorder.calls           -> {"GetActiveWindow", "lstrcpyA", "GetOpenFileNameA"}
 //   recorder.fileDialogs[0]  -> the OPENFILENAMEA and the texts it pointed at
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_platform.h"
+#include "win32/win32_dialog_backend.h"
 
 namespace chenglan::testing {
 
@@ -78,7 +79,10 @@ class DialogRecorder {
   DialogRecorder(const DialogRecorder&) = delete;
   DialogRecorder& operator=(const DialogRecorder&) = delete;
 
-  const DialogPlatform& Platform() const { return platform_; }
+  const Win32DialogTable& Table() const { return table_; }
+  // The backend over Table(); tests that change a function copy the table and
+  // make a Win32DialogBackend of their own.
+  const DialogBackend& Backend() const { return backend_; }
 
   // Global blocks allocated and not yet freed.
   std::size_t LiveBlocks() const { return blocks_.size(); }
@@ -110,7 +114,8 @@ class DialogRecorder {
   BOOL RecordFileDialog(const char* function, LPOPENFILENAMEA dialog);
   BOOL RecordChooseFont(LPCHOOSEFONTA dialog);
 
-  DialogPlatform platform_;
+  Win32DialogTable table_;
+  Win32DialogBackend backend_{table_};
   std::map<HGLOBAL, std::unique_ptr<unsigned char[]>> blocks_;
 };
 

@@ -1,8 +1,11 @@
-// The dialogs' byte work, without any dialog: the filter list and the paths of a
-// dialog that allows several files.
+// The dialogs' byte work, without any dialog: the filter pairs and list, the
+// cuts, and the paths of a dialog that allows several files.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dialog_bytes.h"
 
@@ -30,6 +33,38 @@ TEST(ConvertFilter, EveryBarBecomesNulAndTwoNulsCloseTheList) {
   for (const auto& c : cases) {
     EXPECT_EQ(ConvertFilter(c.filter), c.expected) << ::testing::PrintToString(c.filter);
   }
+}
+
+TEST(FilterPairs, ItemsTwoByTwoAndALastNameWithoutPattern) {
+  struct Case {
+    std::string filter;
+    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+  } cases[] = {
+      {"", {{"", std::nullopt}}},
+      {"*.*", {{"*.*", std::nullopt}}},
+      {"*.*|", {{"*.*", ""}}},
+      {"Text|*.txt|All", {{"Text", "*.txt"}, {"All", std::nullopt}}},
+      {"Text|*.txt|All|*.*", {{"Text", "*.txt"}, {"All", "*.*"}}},
+      {"|a||", {{"", "a"}, {"", ""}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<FilterPair> pairs = FilterPairs(c.filter);
+    ASSERT_EQ(pairs.size(), c.pairs.size()) << c.filter;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      EXPECT_EQ(pairs[i].name, c.pairs[i].first) << c.filter;
+      EXPECT_EQ(pairs[i].pattern, c.pairs[i].second) << c.filter;
+    }
+  }
+}
+
+TEST(CutAtCharacter, NeverHalfACharacter) {
+  std::string eleven;
+  for (int i = 0; i < 11; ++i) eleven += "澄";  // three bytes each
+  EXPECT_EQ(CutAtCharacter(eleven, 31), eleven.substr(0, 30)) << "ten whole characters";
+  EXPECT_EQ(CutAtCharacter(eleven, 33), eleven);
+  EXPECT_EQ(CutAtCharacter(eleven, 2), "");
+  EXPECT_EQ(CutAtCharacter(std::string(40, 'x'), 31), std::string(31, 'x'));
+  EXPECT_EQ(CutAtCharacter("short", 31), "short");
 }
 
 TEST(BytesBeforeNul, StopsAtTheFirstNulOrTheEnd) {

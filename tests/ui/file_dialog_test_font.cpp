@@ -2,6 +2,7 @@
 // the order of the calls and the record read back.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,7 +49,7 @@ TEST(PickFont, EveryArgumentGivenAndCancelled) {
   recorder.logPixelsY = 96;
   recorder.fontAnswer = {0, LOGFONTA{.lfHeight = -40, .lfWeight = 700}, 240};
   const FontChoice choice =
-      FileDialog(recorder.Platform()).PickFont("Arial"s, 12, 0x00112233, true, true, true, true);
+      FileDialog(recorder.Backend()).PickFont("Arial"s, 12, 0x00112233, true, true, true, true);
   ExpectDefaults(choice);  // whatever the arguments and the answer
 
   EXPECT_EQ(recorder.calls, kCancelledCalls);
@@ -117,7 +118,7 @@ TEST(PickFont, LeftOutAndEmptyArgumentsAreTheSame) {
   for (const bool leftOut : {true, false}) {
     SCOPED_TRACE(leftOut ? "left out" : "given empty");
     DialogRecorder recorder;
-    const FileDialog dialog(recorder.Platform());
+    const FileDialog dialog(recorder.Backend());
     const FontChoice choice =
         leftOut ? dialog.PickFont() : dialog.PickFont(""s, 0, 0, false, false, false, false);
     ExpectDefaults(choice);
@@ -150,7 +151,7 @@ TEST(PickFont, HeightFromPointsAndScreenResolution) {
   for (const auto& c : cases) {
     DialogRecorder recorder;
     recorder.logPixelsY = c.logPixelsY;
-    FileDialog(recorder.Platform()).PickFont({}, c.pointSize);
+    FileDialog(recorder.Backend()).PickFont({}, c.pointSize);
     ASSERT_EQ(recorder.fontDialogs.size(), 1u);
     EXPECT_EQ(recorder.fontDialogs[0].font->lfHeight, c.height)
         << c.pointSize << " points at " << c.logPixelsY;
@@ -194,7 +195,7 @@ TEST(PickFont, ConfirmedDialogIsReadBack) {
   for (const auto& c : cases) {
     DialogRecorder recorder;
     recorder.fontAnswer = {1, c.font, c.pointSizeTenths};
-    const FontChoice choice = FileDialog(recorder.Platform()).PickFont("宋体"s, 9);
+    const FontChoice choice = FileDialog(recorder.Backend()).PickFont("宋体"s, 9);
     EXPECT_EQ(choice.escapement, c.expected.escapement) << c.what;
     EXPECT_EQ(choice.bold, c.expected.bold) << c.what;
     EXPECT_EQ(choice.italic, c.expected.italic) << c.what;
@@ -218,7 +219,7 @@ TEST(PickFont, FaceNameThatFillsAll32Bytes) {
   std::memset(full.lfFaceName, 'F', sizeof(full.lfFaceName));  // no NUL in it
   DialogRecorder recorder;
   recorder.fontAnswer = {1, full, 100};
-  const FontChoice choice = FileDialog(recorder.Platform()).PickFont();
+  const FontChoice choice = FileDialog(recorder.Backend()).PickFont();
   EXPECT_EQ(choice.faceName, std::string(32, 'F'));
 }
 
@@ -227,7 +228,7 @@ TEST(PickFont, LongFaceNameIsCutToFit) {
     SCOPED_TRACE(length);
     const std::string name(length, 'x');
     DialogRecorder recorder;
-    FileDialog(recorder.Platform()).PickFont(name);
+    FileDialog(recorder.Backend()).PickFont(name);
     EXPECT_EQ(recorder.copiedTexts, Calls{std::string(31, 'x')});
     ASSERT_EQ(recorder.fontDialogs.size(), 1u);
     // 31 bytes and the NUL: the copy stays inside lfFaceName.
@@ -238,10 +239,27 @@ TEST(PickFont, LongFaceNameIsCutToFit) {
 TEST(PickFont, NoMemoryForTheBlockGivesTheDefaultsWithoutADialog) {
   DialogRecorder recorder;
   recorder.failAllocation = true;
-  ExpectDefaults(FileDialog(recorder.Platform()).PickFont("Arial"s, 12, 0, true));
+  ExpectDefaults(FileDialog(recorder.Backend()).PickFont("Arial"s, 12, 0, true));
   EXPECT_EQ(recorder.calls,
             (Calls{"lstrcpyA", "GetDC", "GetDeviceCaps", "ReleaseDC", "MulDiv", "GlobalAlloc"}));
   EXPECT_TRUE(recorder.faults.empty());
+}
+
+// The recorder answers MulDiv as the system does; the heights above rest on it.
+TEST(WindowsMulDiv, RoundsHalfAwayFromZeroAndSaysMinusOneWhenItCannot) {
+  struct Case {
+    int number, numerator, denominator, expected;
+  };
+  const Case cases[] = {
+      {9, 96, 72, 12},  {10, 96, 72, 13},     {3, 1, 2, 2},   {-3, 1, 2, -2},
+      {3, -1, 2, -2},   {3, 1, -2, -2},       {-3, 1, -2, 2}, {1, 1, 3, 0},
+      {2, 1, 3, 1},     {5, 7, 0, -1},        {INT_MAX, 2, 1, -1},
+      {INT_MAX, 2, 2, INT_MAX}, {0, 5, 3, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::WindowsMulDiv(c.number, c.numerator, c.denominator), c.expected)
+        << c.number << "*" << c.numerator << "/" << c.denominator;
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(OpenFiles, EveryMember) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DialogRecorder recorder;
-    EXPECT_EQ(FileDialog(recorder.Platform()).OpenFiles({}, c.title, c.filter, c.initialDir), "");
+    EXPECT_EQ(FileDialog(recorder.Backend()).OpenFiles({}, c.title, c.filter, c.initialDir), "");
 
     EXPECT_EQ(recorder.calls, (Calls{"PumpMessages", "GetActiveWindow", "GetOpenFileNameA"}));
     ASSERT_EQ(recorder.fileDialogs.size(), 1u);
@@ -60,7 +60,7 @@ TEST(OpenFiles, EveryMember) {
 TEST(OpenFiles, PreviewChoosesTheDialogFunction) {
   for (const Flag preview : {Flag{}, Flag{false}, Flag{true}}) {
     DialogRecorder recorder;
-    FileDialog(recorder.Platform()).OpenFiles(preview);
+    FileDialog(recorder.Backend()).OpenFiles(preview);
     const char* expected = preview.value_or(false) ? "GetOpenFileNamePreview" : "GetOpenFileNameA";
     EXPECT_EQ(recorder.calls, (Calls{"PumpMessages", "GetActiveWindow", expected}));
   }
@@ -87,7 +87,7 @@ TEST(OpenFiles, ResultAndMessagesHandledAfterEachPath) {
   for (const auto& c : cases) {
     DialogRecorder recorder;
     recorder.fileAnswer = {c.result, c.buffer};
-    EXPECT_EQ(FileDialog(recorder.Platform()).OpenFiles(), c.expected) << c.what;
+    EXPECT_EQ(FileDialog(recorder.Backend()).OpenFiles(), c.expected) << c.what;
 
     Calls expectedCalls{"PumpMessages", "GetActiveWindow", "GetOpenFileNameA"};
     expectedCalls.insert(expectedCalls.end(), c.pumpsAfterDialog, "PumpMessages");
@@ -110,7 +110,7 @@ TEST(OpenFiles, FullBufferOfNamesStaysInside) {
 
   DialogRecorder recorder;
   recorder.fileAnswer = {1, list};
-  const std::string result = FileDialog(recorder.Platform()).OpenFiles();
+  const std::string result = FileDialog(recorder.Backend()).OpenFiles();
   EXPECT_TRUE(recorder.faults.empty());
   EXPECT_EQ(result.substr(0, 12), "D" + kSep + "n1000000\r\n");
   EXPECT_EQ(result.back(), 'x');  // the last name runs up to the closing NULs

@@ -53,7 +53,7 @@ TEST(OpenFile, TheJobsCall) {
   for (const bool confirmed : {false, true}) {
     DialogRecorder recorder;
     recorder.fileAnswer = {confirmed ? 1 : 0, "D:\\list.txt"};
-    const FileDialog dialog(recorder.Platform());
+    const FileDialog dialog(recorder.Backend());
     // What DedupJob passes: title, filter, run directory, createPrompt, fileMustExist.
     const std::string path =
         dialog.OpenFile({}, "打开要去重的文件"s, {}, "*.*"s, "D:\\程序"s, {}, true, true);
@@ -80,7 +80,7 @@ TEST(SingleFileDialogs, EveryMemberWithEveryTextGiven) {
   for (const auto& op : kOperations) {
     SCOPED_TRACE(op.name);
     DialogRecorder recorder;
-    const FileDialog dialog(recorder.Platform());
+    const FileDialog dialog(recorder.Backend());
     op.call(dialog, false, "标题"s, "名字.txt"s, "|Text|*.txt|All|*.*|"s, "C:\\起点"s, "txt"s);
 
     EXPECT_EQ(recorder.calls, (Calls{"GetActiveWindow", "lstrcpyA", op.function}));
@@ -112,7 +112,7 @@ TEST(SingleFileDialogs, LeftOutAndEmptyParametersGiveNullMembers) {
     };
     for (const auto& variant : variants) {
       DialogRecorder recorder;
-      variant(FileDialog(recorder.Platform()));
+      variant(FileDialog(recorder.Backend()));
       EXPECT_EQ(recorder.calls, (Calls{"GetActiveWindow", "lstrcpyA", op.function}));
       EXPECT_EQ(recorder.copiedTexts, Calls{""});
       ASSERT_EQ(recorder.fileDialogs.size(), 1u);
@@ -142,7 +142,7 @@ TEST(OpenFile, EachBooleanAddsItsFlag) {
   };
   for (const auto& c : cases) {
     DialogRecorder recorder;
-    FileDialog(recorder.Platform())
+    FileDialog(recorder.Backend())
         .OpenFile({}, {}, {}, {}, {}, {}, c.createPrompt, c.fileMustExist, c.pathMustExist,
                   c.noChangeDir);
     ASSERT_EQ(recorder.fileDialogs.size(), 1u);
@@ -162,7 +162,7 @@ TEST(SaveFile, EachBooleanAddsItsFlagAndNeverFileMustExist) {
   };
   for (const auto& c : cases) {
     DialogRecorder recorder;
-    FileDialog(recorder.Platform())
+    FileDialog(recorder.Backend())
         .SaveFile({}, {}, {}, {}, {}, {}, c.overwritePrompt, c.pathMustExist, c.noChangeDir);
     ASSERT_EQ(recorder.fileDialogs.size(), 1u);
     EXPECT_EQ(recorder.fileDialogs[0].members.Flags, c.flags);
@@ -173,7 +173,7 @@ TEST(SingleFileDialogs, PreviewChoosesTheDialogFunction) {
   for (const auto& op : kOperations) {
     for (const Flag preview : {Flag{}, Flag{false}, Flag{true}}) {
       DialogRecorder recorder;
-      op.call(FileDialog(recorder.Platform()), preview, {}, {}, {}, {}, {});
+      op.call(FileDialog(recorder.Backend()), preview, {}, {}, {}, {}, {});
       const char* expected = preview.value_or(false) ? op.previewFunction : op.function;
       EXPECT_EQ(recorder.calls, (Calls{"GetActiveWindow", "lstrcpyA", expected}))
           << op.name << " preview " << ::testing::PrintToString(preview);
@@ -201,7 +201,7 @@ TEST(SingleFileDialogs, ResultRule) {
       recorder.fileAnswer = {c.result, c.buffer};
       // fileName is given: a cancel must not hand it back.
       const std::string result =
-          op.call(FileDialog(recorder.Platform()), {}, {}, "D:\\given.txt"s, {}, {}, {});
+          op.call(FileDialog(recorder.Backend()), {}, {}, "D:\\given.txt"s, {}, {}, {});
       EXPECT_EQ(result, c.expected) << op.name << ": " << c.what;
       EXPECT_TRUE(recorder.faults.empty()) << op.name << ": " << c.what;
     }
@@ -215,7 +215,7 @@ TEST(SingleFileDialogs, LongFileNameIsCutToTheBuffer) {
       std::string name(length, 'n');
       for (std::size_t i = 0; i < length; ++i) name[i] = static_cast<char>('a' + i % 26);
       DialogRecorder recorder;
-      op.call(FileDialog(recorder.Platform()), {}, {}, name, {}, {}, {});
+      op.call(FileDialog(recorder.Backend()), {}, {}, name, {}, {}, {});
 
       const std::string kept = name.substr(0, 254);
       EXPECT_EQ(recorder.copiedTexts, Calls{kept});
@@ -231,7 +231,7 @@ TEST(SingleFileDialogs, CallsAreIndependent) {
   for (const auto& op : kOperations) {
     DialogRecorder recorder;
     recorder.fileAnswer = {1, "D:\\first.txt"};
-    const FileDialog dialog(recorder.Platform());
+    const FileDialog dialog(recorder.Backend());
     EXPECT_EQ(op.call(dialog, {}, "t"s, "first"s, "*.a"s, "D:\\"s, "a"s), "D:\\first.txt");
     recorder.fileAnswer = {0, ""};
     EXPECT_EQ(op.call(dialog, {}, {}, {}, {}, {}, {}), "") << op.name;
@@ -249,7 +249,7 @@ TEST(SingleFileDialogs, CallsAreIndependent) {
 TEST(FileDialogObject, CopyTalksToTheSamePlatform) {
   DialogRecorder recorder;
   recorder.fileAnswer = {1, "D:\\copy.txt"};
-  const FileDialog original(recorder.Platform());
+  const FileDialog original(recorder.Backend());
   const std::unique_ptr<FileDialog> copy = original.Copy();
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy.get(), &original);

@@ -45,14 +45,14 @@ class FakeWindow final : public JobWindow {
 class DedupJobTest : public ::testing::Test {
  protected:
   DedupJobTest() : window(events) {
-    table = recorder.Platform();
+    table = recorder.Table();
     // The dialog shows in the log, and can act while it is open.
     table.GetOpenFileNameA = [this, record = table.GetOpenFileNameA](LPOPENFILENAMEA dialog) {
       events.push_back("dialog");
       if (whileDialogIsOpen) whileDialogIsOpen();
       return record(dialog);
     };
-    settings.dialogs = &table;
+    settings.dialogs = &backend;
     settings.runDirectory = dir.Path("program");
     settings.run.progress = [this](std::string_view message, int32_t colour) {
       events.push_back("line " + std::string(message) + " " + std::to_string(colour));
@@ -77,7 +77,8 @@ class DedupJobTest : public ::testing::Test {
 
   testing::TempDir dir;
   testing::DialogRecorder recorder;
-  DialogPlatform table;
+  Win32DialogTable table;
+  Win32DialogBackend backend{table};
   std::vector<std::string> events;
   FakeWindow window;
   JobSettings settings;

@@ -9,29 +9,12 @@
 #include "window_thread.h"
 
 namespace chenglan::qt {
-namespace {
-
-constexpr int kDefaultPixelsPerInch = 96;
-
-int ScreenPixelsPerInch(bool vertical) {
-  if (!HaveWidgets()) return kDefaultPixelsPerInch;
-  return RunOnWindowThread([vertical] {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return kDefaultPixelsPerInch;
-    return qRound(vertical ? screen->logicalDotsPerInchY() : screen->logicalDotsPerInchX());
-  });
-}
-
-}  // namespace
 
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-QWidget* OwnerWidget(HWND owner) {
-  if (owner == nullptr) return nullptr;
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (reinterpret_cast<HWND>(window) == owner && window->isVisible()) return window;
-  }
-  return nullptr;
+QWidget* CallersActiveWindow() {
+  if (!HaveWidgets() || !OnWindowThread()) return nullptr;
+  return QApplication::activeWindow();
 }
 
 int RunDialog(QDialog& dialog) {
@@ -64,7 +47,13 @@ bool AskYesNo(QWidget* over, const QString& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
-int ScreenPixelsPerInchY() { return ScreenPixelsPerInch(true); }
-int ScreenPixelsPerInchX() { return ScreenPixelsPerInch(false); }
+int ScreenPixelsPerInchY() {
+  constexpr int kDefaultPixelsPerInch = 96;
+  if (!HaveWidgets()) return kDefaultPixelsPerInch;
+  return RunOnWindowThread([] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen == nullptr ? kDefaultPixelsPerInch : qRound(screen->logicalDotsPerInchY());
+  });
+}
 
 }  // namespace chenglan::qt

@@ -1,9 +1,7 @@
-// How the project's own common dialogs are shown on Qt: on the window thread,
-// owned by the window that the caller names, or by none.
+// How the Qt backend's dialogs are shown: on the window thread, owned by the
+// caller's active window, or by none.
 #pragma once
 #include <QString>
-
-#include "dialog_platform.h"
 
 class QDialog;
 class QWidget;
@@ -13,9 +11,9 @@ namespace chenglan::qt {
 // True when a QApplication exists, without which no dialog can be shown.
 bool HaveWidgets();
 
-// The window behind a handle that GetActiveWindow handed out, when it is still
-// one of the program's visible top-level windows; null otherwise.
-QWidget* OwnerWidget(HWND owner);
+// The active window when called on the window thread, which alone has windows;
+// null on any other thread.
+QWidget* CallersActiveWindow();
 
 // Shows the dialog, modal to its parent only (with no parent it blocks no
 // window, as a dialog without an owner), and waits in an event loop of its own
@@ -27,8 +25,7 @@ int RunDialog(QDialog& dialog);
 void Warn(QWidget* over, const QString& text);
 bool AskYesNo(QWidget* over, const QString& text);
 
-// The screen's logical resolution, in dots per inch; 96 without a screen.
+// The screen's vertical logical resolution, in dots per inch; 96 without a screen.
 int ScreenPixelsPerInchY();
-int ScreenPixelsPerInchX();
 
 }  // namespace chenglan::qt

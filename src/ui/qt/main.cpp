@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   chenglan::qt::InstallQtTranslations(qtTexts);
 
   chenglan::JobSettings settings;
-  settings.dialogs = &chenglan::SystemDialogPlatform();
+  settings.dialogs = &chenglan::SystemDialogBackend();
   settings.runDirectory = chenglan::qt::RunDirectory();
   // Linux lists end their lines with LF; Windows lists copied over keep CR LF.
   settings.run.lineEnds = chenglan::LineEndRule::Auto;

@@ -1,11 +1,14 @@
-// ChooseFontA behind the table of platform functions, over QFontDialog: starts
-// from the LOGFONTA it is given and fills it back, with iPointSize in tenths of
-// a point. Safe to call from any thread.
+// The font dialog of the Qt backend, over QFontDialog. Safe to call from any
+// thread: the dialog runs on the window thread while the caller waits.
 #pragma once
-#include "dialog_platform.h"
+#include <optional>
+
+#include "dialog_request.h"
 
 namespace chenglan::qt {
 
-BOOL QtChooseFont(LPCHOOSEFONTA dialog);
+// The chosen font, its face name cut to kMaxFaceNameBytes at a character;
+// nullopt when the user cancelled or the dialog could not be shown.
+std::optional<FontChoice> AskForFontOverQt(const FontRequest& request);
 
 }  // namespace chenglan::qt

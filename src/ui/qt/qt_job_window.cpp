@@ -14,7 +14,7 @@ namespace chenglan::qt {
 namespace {
 
 JobSettings WithDialogs(JobSettings settings) {
-  if (settings.dialogs == nullptr) settings.dialogs = &SystemDialogPlatform();
+  if (settings.dialogs == nullptr) settings.dialogs = &SystemDialogBackend();
   return settings;
 }
 

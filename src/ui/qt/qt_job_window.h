@@ -10,7 +10,7 @@ class QtJobWindow : public JobWindow {
  public:
   // Starts a job at every click of the window's open button. The window must
   // outlive every job (the program never destroys it before the process ends).
-  // Without dialogs in the settings the jobs use SystemDialogPlatform().
+  // Without dialogs in the settings the jobs use SystemDialogBackend().
   QtJobWindow(MainWindow& window, JobSettings settings);
 
   void SetOpenButtonEnabled(bool enabled) override;

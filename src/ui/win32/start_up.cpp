@@ -23,7 +23,7 @@ void RunProgram(JobSettings settings, void (*beforeEnd)()) {
 }
 
 JobSettings SystemJobSettings() {
-  return JobSettings{.dialogs = &SystemDialogPlatform(), .runDirectory = RunDirectory()};
+  return JobSettings{.dialogs = &SystemDialogBackend(), .runDirectory = RunDirectory()};
 }
 
 }  // namespace chenglan::win32

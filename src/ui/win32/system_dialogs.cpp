@@ -1,8 +1,7 @@
-// The table of dialog functions on Windows: the system's own.
+// The system's dialog functions in the table, and the backend over them.
 #include <cstddef>
 
-#include "dialog_platform.h"
-#include "file_dialog.h"
+#include "win32_dialog_backend.h"
 
 // Windows' headers turn RtlMoveMemory into memmove; the table holds kernel32's.
 #undef RtlMoveMemory
@@ -42,32 +41,37 @@ void PumpWaitingMessages() {
   }
 }
 
-DialogPlatform MakeSystemDialogPlatform() {
-  DialogPlatform platform;
-  platform.GetActiveWindow = ::GetActiveWindow;
-  platform.lstrcpyA = ::lstrcpyA;
-  platform.GetOpenFileNameA = ::GetOpenFileNameA;
-  platform.GetOpenFileNamePreview = ::GetOpenFileNamePreview;
-  platform.GetSaveFileNameA = ::GetSaveFileNameA;
-  platform.GetSaveFileNamePreviewA = ::GetSaveFileNamePreviewA;
-  platform.ChooseFontA = ::ChooseFontA;
-  platform.GetDC = ::GetDC;
-  platform.ReleaseDC = ::ReleaseDC;
-  platform.GetDeviceCaps = ::GetDeviceCaps;
-  platform.MulDiv = ::MulDiv;
-  platform.GlobalAlloc = ::GlobalAlloc;
-  platform.GlobalFree = ::GlobalFree;
-  platform.RtlMoveMemory = ::RtlMoveMemory;
-  platform.PumpMessages = PumpWaitingMessages;
-  return platform;
+Win32DialogTable MakeSystemDialogTable() {
+  Win32DialogTable table;
+  table.GetActiveWindow = ::GetActiveWindow;
+  table.lstrcpyA = ::lstrcpyA;
+  table.GetOpenFileNameA = ::GetOpenFileNameA;
+  table.GetOpenFileNamePreview = ::GetOpenFileNamePreview;
+  table.GetSaveFileNameA = ::GetSaveFileNameA;
+  table.GetSaveFileNamePreviewA = ::GetSaveFileNamePreviewA;
+  table.ChooseFontA = ::ChooseFontA;
+  table.GetDC = ::GetDC;
+  table.ReleaseDC = ::ReleaseDC;
+  table.GetDeviceCaps = ::GetDeviceCaps;
+  table.MulDiv = ::MulDiv;
+  table.GlobalAlloc = ::GlobalAlloc;
+  table.GlobalFree = ::GlobalFree;
+  table.RtlMoveMemory = ::RtlMoveMemory;
+  table.PumpMessages = PumpWaitingMessages;
+  return table;
 }
 
 }  // namespace
 
-const DialogPlatform& SystemDialogPlatform() {
+const Win32DialogTable& SystemDialogTable() {
   // Made once and never changed: read-only after start-up.
-  static const DialogPlatform platform = MakeSystemDialogPlatform();
-  return platform;
+  static const Win32DialogTable table = MakeSystemDialogTable();
+  return table;
+}
+
+const DialogBackend& SystemDialogBackend() {
+  static const Win32DialogBackend backend(SystemDialogTable());
+  return backend;
 }
 
 }  // namespace chenglan

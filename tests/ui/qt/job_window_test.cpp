@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialog_recorder.h"
+#include "fake_dialog_backend.h"
 #include "qt_job_window.h"
 #include "qt_test_support.h"
 #include "temp_dir.h"
@@ -18,7 +18,7 @@
 namespace chenglan::qt {
 namespace {
 
-using chenglan::testing::DialogRecorder;
+using chenglan::testing::FakeDialogBackend;
 using chenglan::testing::Gate;
 using chenglan::testing::SpinUntil;
 using chenglan::testing::TempDir;
@@ -55,14 +55,11 @@ class JobWindowTest : public ::testing::Test {
   JobWindowTest() : window([this] { ++closes; }) {
     input = dir.Path("list.txt");
     chenglan::testing::WriteFile(input, "b\r\na\r\nb\r\nc");
-    recorder.fileAnswer = {1, input};
-    // The dialog waits at the gate, as a user would, before the recorder answers.
-    dialogs = recorder.Platform();
-    const auto answer = dialogs.GetOpenFileNameA;
-    dialogs.GetOpenFileNameA = [this, answer](LPOPENFILENAMEA dialog) {
+    dialogs.files = {{input}};
+    // The dialog waits at the gate, as a user would, before it answers.
+    dialogs.onFileRequest = [this](const FileRequest&) {
       dialogThread = std::this_thread::get_id();
       gate.Pass();
-      return answer(dialog);
     };
     settings.dialogs = &dialogs;
     settings.runDirectory = dir.Dir().string();
@@ -89,8 +86,7 @@ class JobWindowTest : public ::testing::Test {
 
   TempDir dir;
   std::string input;
-  DialogRecorder recorder;
-  DialogPlatform dialogs;
+  FakeDialogBackend dialogs;
   Gate gate;
   std::thread::id dialogThread;
   std::vector<std::string> progress;  // written by the job, read after it ended
@@ -114,12 +110,16 @@ TEST_F(JobWindowTest, ClickRunsTheJobOnAWorkerWithTheButtonDisabledUntilItEnds) 
   gate.Open();
   ASSERT_TRUE(JobEnded());
 
-  ASSERT_EQ(recorder.fileDialogs.size(), 1u);
-  const auto& asked = recorder.fileDialogs[0];
-  EXPECT_EQ(asked.function, "GetOpenFileNameA");
-  EXPECT_EQ(asked.members.Flags, 0x83000u);
-  EXPECT_EQ(asked.title, std::optional<std::string>("打开要去重的文件"));
-  EXPECT_EQ(asked.initialDir, std::optional<std::string>(settings.runDirectory));
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  const FileRequest& asked = dialogs.fileRequests[0];
+  EXPECT_EQ(asked.kind, FileDialogKind::kOpen);
+  EXPECT_FALSE(asked.preview);
+  EXPECT_TRUE(asked.options.createPrompt);
+  EXPECT_TRUE(asked.options.fileMustExist);
+  EXPECT_FALSE(asked.options.pathMustExist);
+  EXPECT_FALSE(asked.options.noChangeDir);
+  EXPECT_EQ(asked.title, "打开要去重的文件");
+  EXPECT_EQ(asked.initialDir, settings.runDirectory);
   EXPECT_EQ(chenglan::testing::ReadFile(OutputPathFor(input)), "c\r\nb\r\na\r\n");
   EXPECT_EQ(chenglan::testing::ReadFile(input), "b\r\na\r\nb\r\nc") << "the input is only read";
   ASSERT_EQ(progress.size(), 6u);
@@ -152,12 +152,12 @@ TEST_F(JobWindowTest, ModeTwoCheckedWhileTheDialogIsOpenIsTheModeOfTheRun) {
 }
 
 TEST_F(JobWindowTest, CancelledDialogRunsNothingAndEnablesTheButtonAgain) {
-  recorder.fileAnswer = {0, input};  // the buffer holds a name, but the dialog said 0
+  dialogs.files = std::nullopt;
   RecordingJobWindow& jobs = Jobs();
   gate.Open();
   QTest::mouseClick(window.OpenButton(), Qt::LeftButton);
   ASSERT_TRUE(JobEnded());
-  EXPECT_EQ(recorder.fileDialogs.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests.size(), 1u);
   EXPECT_FALSE(chenglan::testing::Exists(OutputPathFor(input)));
   EXPECT_TRUE(progress.empty());
   EXPECT_TRUE(jobs.Answers().empty());
@@ -165,7 +165,7 @@ TEST_F(JobWindowTest, CancelledDialogRunsNothingAndEnablesTheButtonAgain) {
   // And the next click starts the next job.
   QTest::mouseClick(window.OpenButton(), Qt::LeftButton);
   ASSERT_TRUE(JobEnded());
-  EXPECT_EQ(recorder.fileDialogs.size(), 2u);
+  EXPECT_EQ(dialogs.fileRequests.size(), 2u);
 }
 
 TEST_F(JobWindowTest, WindowClosesWhileTheJobsDialogIsOpen) {

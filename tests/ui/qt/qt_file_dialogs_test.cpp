@@ -1,6 +1,6 @@
-// The open and save dialogs over Qt, driven as a user would: the real
+// The file dialogs of the Qt backend, driven as a user would: the real
 // QFileDialog is found on the screen, a name is given, the dialog accepted or
-// rejected, and the structure is checked afterwards.
+// rejected, and the answer is checked afterwards.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,8 +13,9 @@
 #include <atomic>
 #include <thread>
 
-#include "dialog_platform.h"
+#include "dialog_bytes.h"
 #include "file_dialog.h"
+#include "qt_file_dialogs.h"
 #include "qt_test_support.h"
 #include "temp_dir.h"
 
@@ -26,7 +27,11 @@ using chenglan::testing::DialogDriver;
 using chenglan::testing::SpinUntil;
 using chenglan::testing::TempDir;
 
-const DialogPlatform& Dialogs() { return SystemDialogPlatform(); }
+using Answer = std::optional<std::vector<std::string>>;
+
+const DialogBackend& Dialogs() { return SystemDialogBackend(); }
+
+Answer Paths(std::vector<std::string> paths) { return paths; }
 
 // The name field of Qt's file dialog: what the user types, once the dialog has
 // listed its directory (typed names then select their entries in the list, and
@@ -47,35 +52,26 @@ void Confirm(QFileDialog& dialog) {
   QTest::keyClick(field, Qt::Key_Return);
 }
 
-void Answer(QMessageBox& box, QMessageBox::StandardButton button) { box.button(button)->click(); }
+void Press(QMessageBox& box, QMessageBox::StandardButton button) { box.button(button)->click(); }
 
 class FileDialogsTest : public ::testing::Test {
  protected:
-  FileDialogsTest() : file(255, '\0') {
+  FileDialogsTest() {
     chenglan::testing::WriteFile(dir.Path("a.txt"), "a");
     chenglan::testing::WriteFile(dir.Path("b.log"), "b");
     directory = dir.Dir().string();
-    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = directory.c_str();
-    dialog.Flags = OFN_EXPLORER;
+    request.filter = FilterPairs("文本|*.txt|全部|*.*");
+    request.initialDir = directory;
   }
-
-  // What lpstrFile holds, up to its first NUL.
-  std::string Chosen() const { return file.substr(0, file.find('\0')); }
 
   TempDir dir;
   std::string directory;
-  std::string filter = "文本\0*.txt\0全部\0*.*\0\0"s;
-  std::string file;
-  OPENFILENAMEA dialog{};
+  FileRequest request;
 };
 
 TEST_F(FileDialogsTest, OpenShowsTitleDirectoryAndFiltersAndReturnsTheChosenPath) {
-  dialog.lpstrTitle = "选一个文件";
-  dialog.Flags |= OFN_FILEMUSTEXIST;
+  request.title = "选一个文件";
+  request.options.fileMustExist = true;
   QString title, shownDirectory;
   QStringList filters;
   QFileDialog::AcceptMode mode = QFileDialog::AcceptSave;
@@ -88,17 +84,13 @@ TEST_F(FileDialogsTest, OpenShowsTitleDirectoryAndFiltersAndReturnsTheChosenPath
     TypeName(shown, QStringLiteral("a.txt"));
     Confirm(shown);
   });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 1);
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/a.txt"}));
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(title, QString::fromUtf8("选一个文件"));
   EXPECT_EQ(shownDirectory, QString::fromStdString(directory));
   // "*.*" is every name, with a dot or without.
   EXPECT_EQ(filters, QStringList({QString::fromUtf8("文本 (*.txt)"), QString::fromUtf8("全部 (*)")}));
   EXPECT_EQ(mode, QFileDialog::AcceptOpen);
-  EXPECT_EQ(Chosen(), directory + "/a.txt");
-  EXPECT_EQ(dialog.nFileOffset, directory.size() + 1);
-  EXPECT_EQ(dialog.nFileExtension, directory.size() + 3);
-  EXPECT_EQ(dialog.nFilterIndex, 1u);
 }
 
 TEST_F(FileDialogsTest, TheJobsCallFromAWorkerShowsADialogThatBlocksNoWindow) {
@@ -138,8 +130,6 @@ TEST_F(FileDialogsTest, AnOwnerOnTheWindowThreadOwnsTheDialogAndOnlyItIsBlocked)
   owner.show();
   owner.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
-  dialog.hwndOwner = Dialogs().GetActiveWindow();
-  ASSERT_EQ(dialog.hwndOwner, reinterpret_cast<HWND>(&owner));
   QWidget* parent = nullptr;
   Qt::WindowModality modality = Qt::NonModal;
   DialogDriver driver;
@@ -148,32 +138,26 @@ TEST_F(FileDialogsTest, AnOwnerOnTheWindowThreadOwnsTheDialogAndOnlyItIsBlocked)
     modality = shown.windowModality();
     shown.reject();
   });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 0);
+  EXPECT_EQ(Dialogs().AskForFiles(request), std::nullopt);
   EXPECT_EQ(parent, &owner);
   EXPECT_EQ(modality, Qt::WindowModal);
-
-  // Off the window thread there is no active window.
-  HWND elsewhere = reinterpret_cast<HWND>(1);
-  std::thread([&] { elsewhere = Dialogs().GetActiveWindow(); }).join();
-  EXPECT_EQ(elsewhere, nullptr);
 }
 
-TEST_F(FileDialogsTest, RejectedDialogGivesZeroAndLeavesTheBuffer) {
-  file.replace(0, 5, "a.txt");
+TEST_F(FileDialogsTest, RejectedDialogGivesNothingAndOffersTheInitialName) {
+  request.fileName = "a.txt";
   QStringList offered;
   DialogDriver driver;
   driver.Then<QFileDialog>([&](QFileDialog& shown) {
     offered = shown.selectedFiles();
     shown.reject();
   });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 0);
+  EXPECT_EQ(Dialogs().AskForFiles(request), std::nullopt);
   EXPECT_EQ(offered, QStringList({QString::fromStdString(directory + "/a.txt")}))
       << "the initial name is offered";
-  EXPECT_EQ(file, "a.txt" + std::string(250, '\0'));
 }
 
 TEST_F(FileDialogsTest, AMissingFileIsRefusedWhenItMustExist) {
-  dialog.Flags |= OFN_FILEMUSTEXIST;
+  request.options.fileMustExist = true;
   QString warning;
   DialogDriver driver;
   driver
@@ -183,17 +167,16 @@ TEST_F(FileDialogsTest, AMissingFileIsRefusedWhenItMustExist) {
       })
       .Then<QMessageBox>([&](QMessageBox& box) {
         warning = box.text();
-        Answer(box, QMessageBox::Ok);
+        Press(box, QMessageBox::Ok);
       })
       .Then<QFileDialog>([](QFileDialog& stillOpen) { stillOpen.reject(); });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 0);
+  EXPECT_EQ(Dialogs().AskForFiles(request), std::nullopt);
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(warning.contains(QStringLiteral("missing.txt"))) << warning.toStdString();
-  EXPECT_EQ(Chosen(), "");
 }
 
 TEST_F(FileDialogsTest, CreatePromptAsksAndReturnsTheNameWithoutCreatingTheFile) {
-  dialog.Flags |= OFN_CREATEPROMPT | OFN_FILEMUSTEXIST;  // the job's flags
+  request.options.createPrompt = request.options.fileMustExist = true;  // the job's options
   QStringList questions;
   DialogDriver driver;
   driver
@@ -203,23 +186,22 @@ TEST_F(FileDialogsTest, CreatePromptAsksAndReturnsTheNameWithoutCreatingTheFile)
       })
       .Then<QMessageBox>([&](QMessageBox& box) {
         questions << box.text();
-        Answer(box, QMessageBox::No);  // the dialog stays
+        Press(box, QMessageBox::No);  // the dialog stays
       })
       .Then<QFileDialog>([](QFileDialog& stillOpen) { Confirm(stillOpen); })
       .Then<QMessageBox>([&](QMessageBox& box) {
         questions << box.text();
-        Answer(box, QMessageBox::Yes);
+        Press(box, QMessageBox::Yes);
       });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 1);
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/new.txt"}));
   EXPECT_TRUE(driver.Done());
   ASSERT_EQ(questions.size(), 2);
   EXPECT_TRUE(questions[0].contains(QStringLiteral("new.txt")));
-  EXPECT_EQ(Chosen(), directory + "/new.txt");
   EXPECT_FALSE(chenglan::testing::Exists(dir.Path("new.txt")));
 }
 
 TEST_F(FileDialogsTest, AMissingDirectoryIsRefusedWhenThePathMustExist) {
-  dialog.Flags |= OFN_PATHMUSTEXIST;
+  request.options.pathMustExist = true;
   int warnings = 0;
   DialogDriver driver;
   driver
@@ -229,20 +211,20 @@ TEST_F(FileDialogsTest, AMissingDirectoryIsRefusedWhenThePathMustExist) {
       })
       .Then<QMessageBox>([&](QMessageBox& box) {
         ++warnings;
-        Answer(box, QMessageBox::Ok);
+        Press(box, QMessageBox::Ok);
       })
       .Then<QFileDialog>([](QFileDialog& stillOpen) {
         // Without the check a name in an existing directory goes through.
         TypeName(stillOpen, QStringLiteral("other.txt"));
         Confirm(stillOpen);
       });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 1);
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/other.txt"}));
   EXPECT_EQ(warnings, 1);
-  EXPECT_EQ(Chosen(), directory + "/other.txt");
 }
 
 TEST_F(FileDialogsTest, SaveAsksBeforeReplacingOnlyWhenTold) {
-  dialog.Flags |= OFN_OVERWRITEPROMPT;
+  request.kind = FileDialogKind::kSave;
+  request.options.overwritePrompt = true;
   QString question;
   QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
   DialogDriver asking;
@@ -254,17 +236,15 @@ TEST_F(FileDialogsTest, SaveAsksBeforeReplacingOnlyWhenTold) {
       })
       .Then<QMessageBox>([&](QMessageBox& box) {
         question = box.text();
-        Answer(box, QMessageBox::Yes);
+        Press(box, QMessageBox::Yes);
       });
-  EXPECT_EQ(Dialogs().GetSaveFileNameA(&dialog), 1);
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/a.txt"}));
   EXPECT_EQ(mode, QFileDialog::AcceptSave);
   EXPECT_TRUE(question.contains(QStringLiteral("a.txt")));
-  EXPECT_EQ(Chosen(), directory + "/a.txt");
   EXPECT_EQ(chenglan::testing::ReadFile(dir.Path("a.txt")), "a") << "the dialog writes nothing";
 
-  // Without OFN_OVERWRITEPROMPT nobody asks.
-  dialog.Flags = OFN_EXPLORER;
-  std::fill(file.begin(), file.end(), '\0');
+  // Without overwritePrompt nobody asks.
+  request.options.overwritePrompt = false;
   bool asked = false;
   DialogDriver silent;
   silent
@@ -274,27 +254,27 @@ TEST_F(FileDialogsTest, SaveAsksBeforeReplacingOnlyWhenTold) {
       })
       .Then<QMessageBox>([&](QMessageBox& box) {
         asked = true;
-        Answer(box, QMessageBox::Yes);
+        Press(box, QMessageBox::Yes);
       });
-  EXPECT_EQ(Dialogs().GetSaveFileNameA(&dialog), 1);
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/a.txt"}));
   EXPECT_FALSE(asked);
-  EXPECT_EQ(Chosen(), directory + "/a.txt");
 }
 
 TEST_F(FileDialogsTest, TheDefaultExtensionIsAddedToANameWithoutOne) {
-  dialog.lpstrDefExt = "txt";
+  request.kind = FileDialogKind::kSave;
+  request.defaultExt = "txt";
   DialogDriver driver;
   driver.Then<QFileDialog>([](QFileDialog& shown) {
     TypeName(shown, QStringLiteral("report"));
     Confirm(shown);
   });
-  EXPECT_EQ(Dialogs().GetSaveFileNameA(&dialog), 1);
-  EXPECT_EQ(Chosen(), directory + "/report.txt");
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/report.txt"}));
 }
 
-TEST_F(FileDialogsTest, SeveralFilesComeAsTheDirectoryAndTheNames) {
-  dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR;
-  dialog.nFilterIndex = 2;  // 全部: both files are listed
+TEST_F(FileDialogsTest, SeveralFilesComeAsTheirPathsInTheUsersOrder) {
+  request.kind = FileDialogKind::kOpenSeveral;
+  request.filter = FilterPairs("全部|*.*|文本|*.txt");  // both files are listed
+  request.maxAnswerBytes = kMaxSelectionBytes;
   QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
   QString shownFilter;
   DialogDriver driver;
@@ -304,13 +284,10 @@ TEST_F(FileDialogsTest, SeveralFilesComeAsTheDirectoryAndTheNames) {
     TypeName(shown, QStringLiteral("\"b.log\" \"a.txt\""));
     Confirm(shown);
   });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 1);
+  EXPECT_EQ(Dialogs().AskForFiles(request),
+            Paths({directory + "/b.log", directory + "/a.txt"}));
   EXPECT_EQ(fileMode, QFileDialog::ExistingFiles);
   EXPECT_EQ(shownFilter, QString::fromUtf8("全部"));
-  EXPECT_EQ(dialog.nFilterIndex, 2u);
-  const std::string expected = directory + "\0b.log\0a.txt\0\0"s;
-  EXPECT_EQ(file.substr(0, expected.size()), expected);
-  EXPECT_EQ(dialog.nFileOffset, directory.size() + 1);
 }
 
 TEST_F(FileDialogsTest, OpenFilesThroughFileDialogJoinsThePathsOrGivesTheOneChosen) {
@@ -332,25 +309,47 @@ TEST_F(FileDialogsTest, OpenFilesThroughFileDialogJoinsThePathsOrGivesTheOneChos
   }
 }
 
-TEST_F(FileDialogsTest, APathLongerThanTheBufferGivesZero) {
-  dialog.nMaxFile = static_cast<DWORD>(directory.size() + 6);  // one byte short of "/a.txt" and NUL
+TEST_F(FileDialogsTest, APathLongerThanTheRequestAllowsGivesNothing) {
+  request.maxAnswerBytes = directory.size() + 5;  // one byte short of "/a.txt"
   DialogDriver driver;
   driver.Then<QFileDialog>([](QFileDialog& shown) {
     TypeName(shown, QStringLiteral("a.txt"));
     Confirm(shown);
   });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 0);
-  EXPECT_EQ(file, std::string(255, '\0'));
+  EXPECT_EQ(Dialogs().AskForFiles(request), std::nullopt);
 
   // One byte more and it fits.
-  dialog.nMaxFile += 1;
+  request.maxAnswerBytes += 1;
   DialogDriver again;
   again.Then<QFileDialog>([](QFileDialog& shown) {
     TypeName(shown, QStringLiteral("a.txt"));
     Confirm(shown);
   });
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(&dialog), 1);
-  EXPECT_EQ(Chosen(), directory + "/a.txt");
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/a.txt"}));
+}
+
+TEST(NameFiltersTest, PairsUpToTheFirstEmptyItemAsQtShowsThem) {
+  struct Case {
+    const char* what;
+    std::string filter;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"the job's filter: a pattern alone", "*.*", {QStringLiteral("*.* (*)")}},
+      {"two pairs", "文本|*.txt|全部|*.*",
+       {QString::fromUtf8("文本 (*.txt)"), QString::fromUtf8("全部 (*)")}},
+      {"a pattern list with blanks", "Logs|*.log; *.txt ;*.1",
+       {QStringLiteral("Logs (*.log *.txt *.1)")}},
+      {"a name without patterns after a pair", "A|*.a|*.b",
+       {QStringLiteral("A (*.a)"), QStringLiteral("*.b (*.b)")}},
+      {"an empty pattern ends the list", "*.*||B|*.b", {QStringLiteral("*.* (*)")}},
+      {"an empty name ends the list", "|*.txt|All|*.*", {}},
+      {"nothing", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(NameFilters(FilterPairs(c.filter)), c.shown);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
-// ChooseFontA over the real QFontDialog, and the table's other functions.
+// The font dialog of the Qt backend, over the real QFontDialog.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 #include <QFontDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 #include <atomic>
-#include <cstring>
 #include <thread>
 
-#include "dialog_platform.h"
 #include "file_dialog.h"
 #include "qt_test_support.h"
 
@@ -22,9 +17,7 @@ namespace {
 using chenglan::testing::DialogDriver;
 using chenglan::testing::SpinUntil;
 
-const DialogPlatform& Dialogs() { return SystemDialogPlatform(); }
-
-int ScreenDpi() { return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY()); }
+const DialogBackend& Dialogs() { return SystemDialogBackend(); }
 
 // A family with a bold italic style, so that every choice can be seen through.
 QString StyledFamily() {
@@ -45,36 +38,28 @@ class FontDialogTest : public ::testing::Test {
   void SetUp() override {
     family = StyledFamily();
     if (family.isEmpty()) GTEST_SKIP() << "no font with a bold italic style";
-    const QByteArray face = family.toUtf8();
-    std::memcpy(font.lfFaceName, face.constData(), std::min<size_t>(face.size(), LF_FACESIZE - 1));
-    font.lfHeight = -Dialogs().MulDiv(12, ScreenDpi(), 72);
-    font.lfWeight = FW_BOLD;
-    font.lfItalic = 1;
-    font.lfUnderline = 1;
-    font.lfStrikeOut = 0;
-    font.lfCharSet = DEFAULT_CHARSET;
-    choose.lStructSize = sizeof(CHOOSEFONTA);
-    choose.lpLogFont = &font;
-    choose.Flags = CF_BOTH | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS | CF_LIMITSIZE | CF_FORCEFONTEXIST;
-    choose.rgbColors = 0x00123456;
-    choose.nFontType = REGULAR_FONTTYPE;
-    choose.nSizeMin = 8;
-    choose.nSizeMax = 72;
+    request = {.faceName = family.toStdString(),
+               .pointSize = 12,
+               .color = 0x00123456,
+               .bold = true,
+               .italic = true,
+               .strikeOut = false,
+               .underline = true};
   }
 
   QString family;
-  LOGFONTA font{};
-  CHOOSEFONTA choose{};
+  FontRequest request;
 };
 
-TEST_F(FontDialogTest, StartsFromTheLogFontAndFillsItBackOnAccept) {
+TEST_F(FontDialogTest, StartsFromTheRequestAndAnswersWhatItShowedOnAccept) {
   QFont shown;
   DialogDriver driver;
   driver.Then<QFontDialog>([&](QFontDialog& dialog) {
     shown = dialog.currentFont();
     Press(dialog);
   });
-  EXPECT_EQ(Dialogs().ChooseFontA(&choose), 1);
+  const std::optional<FontChoice> choice = Dialogs().AskForFont(request);
+  ASSERT_TRUE(choice.has_value());
   EXPECT_EQ(shown.family(), family);
   EXPECT_DOUBLE_EQ(shown.pointSizeF(), 12.0);
   EXPECT_EQ(shown.weight(), QFont::Bold);
@@ -82,17 +67,16 @@ TEST_F(FontDialogTest, StartsFromTheLogFontAndFillsItBackOnAccept) {
   EXPECT_TRUE(shown.underline());
   EXPECT_FALSE(shown.strikeOut());
 
-  EXPECT_EQ(std::string(font.lfFaceName), family.toStdString());
-  EXPECT_EQ(font.lfHeight, -Dialogs().MulDiv(12, ScreenDpi(), 72));
-  EXPECT_EQ(font.lfWeight, FW_BOLD);
-  EXPECT_EQ(font.lfItalic, 1);
-  EXPECT_EQ(font.lfUnderline, 1);
-  EXPECT_EQ(font.lfStrikeOut, 0);
-  EXPECT_EQ(choose.iPointSize, 120);
-  EXPECT_EQ(choose.rgbColors, 0x00123456u) << "the colour is not the dialog's to change";
+  EXPECT_EQ(choice->faceName, family.toStdString());
+  EXPECT_EQ(choice->pointSize, 12);
+  EXPECT_TRUE(choice->bold);
+  EXPECT_TRUE(choice->italic);
+  EXPECT_TRUE(choice->underline);
+  EXPECT_FALSE(choice->strikeOut);
+  EXPECT_EQ(choice->escapement, 0);
 }
 
-TEST_F(FontDialogTest, TheUsersChoiceLandsInTheLogFontAndThePointSize) {
+TEST_F(FontDialogTest, TheUsersChoiceIsTheAnswer) {
   DialogDriver driver;
   driver.Then<QFontDialog>([&](QFontDialog& dialog) {
     // The family's upright style of normal weight, at 10 points, struck out.
@@ -107,18 +91,16 @@ TEST_F(FontDialogTest, TheUsersChoiceLandsInTheLogFontAndThePointSize) {
     dialog.setCurrentFont(chosen);
     Press(dialog);
   });
-  EXPECT_EQ(Dialogs().ChooseFontA(&choose), 1);
-  EXPECT_EQ(choose.iPointSize, 100);
-  EXPECT_EQ(font.lfHeight, -Dialogs().MulDiv(10, ScreenDpi(), 72));
-  EXPECT_EQ(font.lfWeight, FW_NORMAL);
-  EXPECT_EQ(font.lfItalic, 0);
-  EXPECT_EQ(font.lfUnderline, 0);
-  EXPECT_EQ(font.lfStrikeOut, 1);
-  EXPECT_EQ(choose.nFontType & REGULAR_FONTTYPE, REGULAR_FONTTYPE);
+  const std::optional<FontChoice> choice = Dialogs().AskForFont(request);
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->pointSize, 10);
+  EXPECT_FALSE(choice->bold);
+  EXPECT_FALSE(choice->italic);
+  EXPECT_FALSE(choice->underline);
+  EXPECT_TRUE(choice->strikeOut);
 }
 
-TEST_F(FontDialogTest, ASizeOutsideTheLimitsIsRefusedAndRejectLeavesEverything) {
-  const LOGFONTA before = font;
+TEST_F(FontDialogTest, ASizeOutsideTheLimitsIsRefusedAndRejectGivesNothing) {
   QString warning;
   DialogDriver driver;
   driver
@@ -133,11 +115,9 @@ TEST_F(FontDialogTest, ASizeOutsideTheLimitsIsRefusedAndRejectLeavesEverything) 
         box.button(QMessageBox::Ok)->click();
       })
       .Then<QFontDialog>([](QFontDialog& stillOpen) { stillOpen.reject(); });
-  EXPECT_EQ(Dialogs().ChooseFontA(&choose), 0);
+  EXPECT_EQ(Dialogs().AskForFont(request), std::nullopt);
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(warning.contains(QStringLiteral("72"))) << warning.toStdString();
-  EXPECT_EQ(std::memcmp(&font, &before, sizeof font), 0);
-  EXPECT_EQ(choose.iPointSize, 0);
 }
 
 TEST_F(FontDialogTest, PickFontFromAWorkerGoesThroughTheWholeRoad) {
@@ -170,55 +150,20 @@ TEST_F(FontDialogTest, PickFontFromAWorkerGoesThroughTheWholeRoad) {
   EXPECT_EQ(choice.escapement, 0);
 }
 
-TEST(DialogTableTest, ScreenResolutionFromAnyThread) {
-  const HDC dc = Dialogs().GetDC(nullptr);
-  EXPECT_NE(dc, nullptr);
-  EXPECT_EQ(Dialogs().GetDeviceCaps(dc, LOGPIXELSY), ScreenDpi());
-  int fromWorker = 0;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    fromWorker = Dialogs().GetDeviceCaps(dc, LOGPIXELSY);
-    done = true;
-  });
-  const bool finished = SpinUntil([&] { return done.load(); });
-  worker.join();
-  ASSERT_TRUE(finished);
-  EXPECT_EQ(fromWorker, ScreenDpi());
-  EXPECT_EQ(Dialogs().ReleaseDC(nullptr, dc), 1);
-}
+TEST(FontBackendTest, ACancelledDialogGivesNothingAndPickFontItsDefaults) {
+  DialogDriver cancel;
+  cancel.Then<QFontDialog>([](QFontDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(Dialogs().AskForFont({}), std::nullopt);
+  EXPECT_TRUE(cancel.Done());
 
-TEST(DialogTableTest, MemoryAndTextFunctions) {
-  const HGLOBAL block = Dialogs().GlobalAlloc(GMEM_ZEROINIT, sizeof(LOGFONTA));
-  ASSERT_NE(block, nullptr);
-  const std::string zeros(sizeof(LOGFONTA), '\0');
-  EXPECT_EQ(std::memcmp(block, zeros.data(), zeros.size()), 0);
-  LOGFONTA font{};
-  font.lfHeight = -16;
-  (Dialogs().RtlMoveMemory)(block, &font, sizeof font);
-  EXPECT_EQ(static_cast<LOGFONTA*>(block)->lfHeight, -16);
-  EXPECT_EQ(Dialogs().GlobalFree(block), nullptr);
-
-  char buffer[8] = "xxxxxxx";
-  EXPECT_EQ(Dialogs().lstrcpyA(buffer, "宋"), buffer);
-  EXPECT_STREQ(buffer, "宋");
-  EXPECT_EQ(Dialogs().lstrcpyA(buffer, nullptr), nullptr);
-  EXPECT_EQ(Dialogs().MulDiv(9, 96, 72), 12);
-}
-
-TEST(DialogTableTest, PumpMessagesServesTheWindowThreadOnly) {
-  std::atomic<bool> served{false};
-  QTimer::singleShot(0, [&served] { served = true; });
-  std::thread([] { Dialogs().PumpMessages(); }).join();
-  EXPECT_FALSE(served) << "a worker has no events of its own to serve";
-  Dialogs().PumpMessages();
-  EXPECT_TRUE(served);
-}
-
-TEST(DialogTableTest, WithoutAPointerTheDialogsFailAsTheSystemsDo) {
-  EXPECT_EQ(Dialogs().GetOpenFileNameA(nullptr), 0);
-  EXPECT_EQ(Dialogs().ChooseFontA(nullptr), 0);
-  CHOOSEFONTA noFont{};
-  EXPECT_EQ(Dialogs().ChooseFontA(&noFont), 0);
+  DialogDriver again;
+  again.Then<QFontDialog>([](QFontDialog& dialog) { dialog.reject(); });
+  const FontChoice defaults = FileDialog(Dialogs()).PickFont("Arial", 20, 0, true, true);
+  EXPECT_TRUE(again.Done());
+  EXPECT_EQ(defaults.faceName, "宋体");
+  EXPECT_EQ(defaults.pointSize, 9);
+  EXPECT_FALSE(defaults.bold);
+  EXPECT_FALSE(defaults.italic);
 }
 
 }  // namespace

@@ -10,21 +10,21 @@
 #include <QTimer>
 #include <thread>
 
-#include "dialog_recorder.h"
+#include "fake_dialog_backend.h"
 #include "qt_test_support.h"
 #include "start_up.h"
 
 namespace chenglan::qt {
 namespace {
 
-using chenglan::testing::DialogRecorder;
+using chenglan::testing::FakeDialogBackend;
 using chenglan::testing::Gate;
 using chenglan::testing::SpinUntil;
 
 TEST(StartUpTest, EscapeEndsTheLoopAndTheProgramEndsWithExitCodeZero) {
-  DialogRecorder recorder;
+  FakeDialogBackend dialogs;
   JobSettings settings;
-  settings.dialogs = &recorder.Platform();
+  settings.dialogs = &dialogs;
   int ends = 0, exitCode = -1;
   bool wasShown = false, windowAliveAtEnd = false;
   QPointer<MainWindow> shown;
@@ -44,18 +44,13 @@ TEST(StartUpTest, EscapeEndsTheLoopAndTheProgramEndsWithExitCodeZero) {
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(windowAliveAtEnd) << "a worker may still use the window when the end comes";
-  EXPECT_TRUE(recorder.fileDialogs.empty());
+  EXPECT_TRUE(dialogs.fileRequests.empty());
 }
 
 TEST(StartUpTest, ClosingWhileTheJobsDialogIsOpenEndsWithoutWaitingForTheJob) {
-  DialogRecorder recorder;  // answers "cancelled"
-  DialogPlatform dialogs = recorder.Platform();
+  FakeDialogBackend dialogs;  // answers "cancelled"
   Gate gate;
-  const auto answer = dialogs.GetOpenFileNameA;
-  dialogs.GetOpenFileNameA = [&](LPOPENFILENAMEA dialog) {
-    gate.Pass();
-    return answer(dialog);
-  };
+  dialogs.onFileRequest = [&](const FileRequest&) { gate.Pass(); };
   JobSettings settings;
   settings.dialogs = &dialogs;
   bool dialogWasOpenAtEnd = false, buttonEnabledAfter = false;
@@ -85,7 +80,7 @@ TEST(StartUpTest, ClosingWhileTheJobsDialogIsOpenEndsWithoutWaitingForTheJob) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(dialogWasOpenAtEnd);
   EXPECT_TRUE(buttonEnabledAfter);
-  EXPECT_EQ(recorder.fileDialogs.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests.size(), 1u);
 }
 
 }  // namespace

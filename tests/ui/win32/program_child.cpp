@@ -4,14 +4,13 @@
 //   win32_program_child.exe MARKER ANSWER
 #include <string>
 
-#include "dialog_platform.h"
-#include "file_dialog.h"
+#include "win32/win32_dialog_backend.h"
 #include "start_up.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string marker = argv[1], answer = argv[2];
-  chenglan::DialogPlatform table = chenglan::SystemDialogPlatform();
+  chenglan::Win32DialogTable table = chenglan::SystemDialogTable();
   table.GetOpenFileNameA = [marker, answer](LPOPENFILENAMEA dialog) -> BOOL {
     const HANDLE file = CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -21,6 +20,7 @@ int main(int argc, char** argv) {
     return TRUE;
   };
   chenglan::JobSettings settings = chenglan::win32::SystemJobSettings();
-  settings.dialogs = &table;
+  const chenglan::Win32DialogBackend dialogs(table);
+  settings.dialogs = &dialogs;
   chenglan::win32::RunProgram(settings);
 }

@@ -38,7 +38,7 @@ std::string FontLine(const chenglan::FontChoice& font) {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  const FileDialog dialog(chenglan::SystemDialogPlatform());
+  const FileDialog dialog(chenglan::SystemDialogBackend());
   if ((what == "save" || what == "save-preview") && argc == 4) {
     const std::string path =
         dialog.SaveFile(what == "save-preview", "chenglan real " + what, {},

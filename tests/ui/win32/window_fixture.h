@@ -18,8 +18,8 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HasDisplay()) GTEST_SKIP() << "makes windows: run under xvfb-run";
-    table = recorder.Platform();
-    settings.dialogs = &table;
+    table = recorder.Table();
+    settings.dialogs = &backend;
     settings.runDirectory = "C:\\program";
     settings.run.progress = [this](std::string_view message, int32_t) {
       const std::lock_guard lock(mutex_);
@@ -43,7 +43,8 @@ class WindowTest : public ::testing::Test {
   bool ButtonEnabled() const { return IsWindowEnabled(c.openButton) != FALSE; }
 
   DialogRecorder recorder;
-  DialogPlatform table;
+  Win32DialogTable table;
+  Win32DialogBackend backend{table};
   JobSettings settings;
   std::unique_ptr<win32::MainWindow> window;
   win32::MainWindowControls c;

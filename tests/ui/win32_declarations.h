@@ -1,20 +1,10 @@
-// The platform functions that FileDialog calls, and the structures they take.
-//
-// On Windows the structures, handles and constants are the system's. Elsewhere
-// they are declared here with the same names, members and meanings, so that the
-// dialogs are written once against this table. The table holds the system's
-// functions on Windows (SystemDialogPlatform), the project's own over Qt on
-// Linux, and recorders in tests.
+// The system's dialog structures, handles and constants, declared for builds
+// other than Windows, where the tests check the Windows dialog backend's
+// structures against recorders. Same names, members and meanings as the
+// system's headers; the layouts follow them on a 64-bit system.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, which it needs.
-#include <commdlg.h>
-#else
 
 namespace chenglan {
 
@@ -140,40 +130,5 @@ inline constexpr LONG FW_NORMAL = 400;
 inline constexpr LONG FW_BOLD = 700;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr UINT GMEM_ZEROINIT = 0x40;
-
-}  // namespace chenglan
-
-#endif  // _WIN32
-
-namespace chenglan {
-
-// One member per platform function that the dialogs call, named as the
-// function. Every member must be set; the dialogs check none of them.
-struct DialogPlatform {
-  std::function<HWND()> GetActiveWindow;
-  std::function<LPSTR(LPSTR destination, LPCSTR source)> lstrcpyA;
-
-  std::function<BOOL(LPOPENFILENAMEA)> GetOpenFileNameA;
-  std::function<BOOL(LPOPENFILENAMEA)> GetOpenFileNamePreview;  // msvfw32, no A suffix
-  std::function<BOOL(LPOPENFILENAMEA)> GetSaveFileNameA;
-  std::function<BOOL(LPOPENFILENAMEA)> GetSaveFileNamePreviewA;
-  std::function<BOOL(LPCHOOSEFONTA)> ChooseFontA;
-
-  std::function<HDC(HWND)> GetDC;
-  std::function<int(HWND, HDC)> ReleaseDC;
-  std::function<int(HDC, int index)> GetDeviceCaps;
-  std::function<int(int number, int numerator, int denominator)> MulDiv;
-
-  std::function<HGLOBAL(UINT flags, SIZE_T bytes)> GlobalAlloc;
-  std::function<HGLOBAL(HGLOBAL)> GlobalFree;  // null when freed
-  // Windows' headers make RtlMoveMemory a function-like macro: call the member
-  // as (platform.RtlMoveMemory)(...) so that the macro is not expanded.
-  std::function<void(void* destination, const void* source, SIZE_T bytes)> RtlMoveMemory;
-
-  // Handles every window message waiting in the calling thread's queue, one
-  // after another, until none is left or the next one is a quit message, which
-  // stays in the queue.
-  std::function<void()> PumpMessages;
-};
 
 }  // namespace chenglan

@@ -1,0 +1,67 @@
+// The dialog backend of Windows: each request becomes the structure that the
+// system's common dialog takes, built step by step through a table of the
+// system's functions (SystemDialogTable in the program, recorders in tests).
+#pragma once
+#include <functional>
+
+#include "dialog_request.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commdlg.h>
+#else
+// Only the tests build this backend elsewhere; they declare the system's
+// structures, handles and constants with the same names, members and meanings.
+#include "win32_declarations.h"
+#endif
+
+namespace chenglan {
+
+// One member per system function that the backend calls, named as the
+// function. Every member must be set; the backend checks none of them.
+struct Win32DialogTable {
+  std::function<HWND()> GetActiveWindow;
+  std::function<LPSTR(LPSTR destination, LPCSTR source)> lstrcpyA;
+
+  std::function<BOOL(LPOPENFILENAMEA)> GetOpenFileNameA;
+  std::function<BOOL(LPOPENFILENAMEA)> GetOpenFileNamePreview;  // msvfw32, no A suffix
+  std::function<BOOL(LPOPENFILENAMEA)> GetSaveFileNameA;
+  std::function<BOOL(LPOPENFILENAMEA)> GetSaveFileNamePreviewA;
+  std::function<BOOL(LPCHOOSEFONTA)> ChooseFontA;
+
+  std::function<HDC(HWND)> GetDC;
+  std::function<int(HWND, HDC)> ReleaseDC;
+  std::function<int(HDC, int index)> GetDeviceCaps;
+  std::function<int(int number, int numerator, int denominator)> MulDiv;
+
+  std::function<HGLOBAL(UINT flags, SIZE_T bytes)> GlobalAlloc;
+  std::function<HGLOBAL(HGLOBAL)> GlobalFree;  // null when freed
+  // Windows' headers make RtlMoveMemory a function-like macro: call the member
+  // as (table.RtlMoveMemory)(...) so that the macro is not expanded.
+  std::function<void(void* destination, const void* source, SIZE_T bytes)> RtlMoveMemory;
+
+  // Handles every window message waiting in the calling thread's queue, one
+  // after another, until none is left or the next one is a quit message, which
+  // stays in the queue.
+  std::function<void()> PumpMessages;
+};
+
+class Win32DialogBackend final : public DialogBackend {
+ public:
+  // The table must outlive the backend.
+  explicit Win32DialogBackend(const Win32DialogTable& table) : table_(&table) {}
+
+  std::optional<std::vector<std::string>> AskForFiles(const FileRequest& request) const override;
+  std::optional<FontChoice> AskForFont(const FontRequest& request) const override;
+
+ private:
+  const Win32DialogTable* table_;
+};
+
+#ifdef _WIN32
+// The system's own functions, made once and never changed.
+const Win32DialogTable& SystemDialogTable();
+#endif
+
+}  // namespace chenglan
