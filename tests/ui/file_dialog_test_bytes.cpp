@@ -59,7 +59,8 @@ TEST(FilterPairs, ItemsTwoByTwoAndALastNameWithoutPattern) {
 
 TEST(CutAtCharacter, NeverHalfACharacter) {
   std::string eleven;
-  for (int i = 0; i < 11; ++i) eleven += "澄";  // three bytes each
+  // 澄 in UTF-8, written as bytes: the Windows build stores literals as GBK.
+  for (int i = 0; i < 11; ++i) eleven += "\xE6\xBE\x84";
   EXPECT_EQ(CutAtCharacter(eleven, 31), eleven.substr(0, 30)) << "ten whole characters";
   EXPECT_EQ(CutAtCharacter(eleven, 33), eleven);
   EXPECT_EQ(CutAtCharacter(eleven, 2), "");
