@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "sorted_lines.h"
 #include "text_encoding.h"
+#include "utf16_input.h"
 
 namespace chenglan {
 
@@ -43,12 +44,20 @@ struct Content {
   size_t size = 0;
   TextEncoding encoding = TextEncoding::Bytes;
   uint64_t fileSize = 0;  // the bytes the input had
+  bool decoded = false;   // UTF-16 brought into the form while it was read
   std::string_view View() const { return {data, size}; }
 };
 
 // Files and standard input alike are read to their end, the memory growing
-// when the size they told at the start was short (or 0, as a pipe tells).
+// when the size they told at the start was short (or 0, as a pipe tells). A
+// UTF-16 file is decoded as it is read: the block for its bytes is then never
+// touched, and costs nothing.
 bool ReadBytes(InputFile& file, const std::string& path, Content& raw, std::string& error) {
+  LargeBlock form;
+  Utf16Input input(file, [&form](uint64_t capacity) {
+    form = PaddedBlock(capacity);
+    return form.Data();
+  });
   auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
     LargeBlock fresh = PaddedBlock(capacity);
     if (keep > 0) std::memcpy(fresh.Data(), raw.block.Data(), static_cast<size_t>(keep));
@@ -56,14 +65,24 @@ bool ReadBytes(InputFile& file, const std::string& path, Content& raw, std::stri
     return raw.block.Data();
   };
   uint64_t size = 0;
-  const bool read = ReadToEnd(file, path, memory, size, error);
+  const bool read = ReadToEnd(input, path, memory, size, error);
+  raw.fileSize = size;
+  if (input.Decoded()) {
+    raw.block = std::move(form);
+    raw.size = static_cast<size_t>(input.FormSize());
+    raw.encoding = input.Encoding();
+    raw.decoded = true;
+  } else {
+    raw.size = static_cast<size_t>(size);
+  }
   raw.data = raw.block.Data();
-  raw.size = raw.fileSize = static_cast<size_t>(size);
   return read;
 }
 
-// Takes off the mark and brings UTF-16 into the sortable form.
+// Takes off the mark and brings UTF-16 into the sortable form, unless that was
+// done while the file was read.
 void Decode(Content& content) {
+  if (content.decoded) return;
   content.encoding = DetectEncoding(content.View().substr(0, 3), content.size);
   const size_t mark = MarkOf(content.encoding).size();
   if (!IsUtf16(content.encoding)) {

@@ -3,6 +3,7 @@
 // each case with its exact output bytes in both modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "run_dedup.h"
 #include "temp_dir.h"
 #include "text_encoding.h"
+#include "utf16_input.h"
 
 namespace chenglan {
 namespace {
@@ -149,6 +151,86 @@ TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
       ASSERT_EQ(outcome.status, RunOutcome::Status::Done);
       ASSERT_EQ(files.files["r" + std::string(messages::kOutputSuffix)], expected)
           << "round " << round << " mode " << mode;
+    }
+  }
+}
+
+// Inputs that come a few bytes at a time, and some that are shorter or longer
+// than the size they told.
+class Dribbling final : public ForwardingFileSystem {
+ public:
+  explicit Dribbling(FileSystem* inner) : ForwardingFileSystem(inner) {}
+  int64_t sizeError = 0;  // added to the size the inputs tell
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    class Slow final : public InputFile {
+     public:
+      Slow(std::unique_ptr<InputFile> real, int64_t sizeError) : real_(std::move(real)), sizeError_(sizeError) {}
+      uint64_t Size() const override { return real_->Size() + sizeError_; }
+      int64_t Read(char* into, size_t n) override { return real_->Read(into, std::min<size_t>(n, 3 - step_++ % 3)); }
+      std::string Error() const override { return real_->Error(); }
+
+     private:
+      std::unique_ptr<InputFile> real_;
+      int64_t sizeError_;
+      size_t step_ = 0;
+    };
+    auto real = inner_.OpenInput(path, error);
+    return real ? std::make_unique<Slow>(std::move(real), sizeError) : nullptr;
+  }
+};
+
+TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
+  testing::MemoryFileSystem memory;
+  Dribbling files(&memory);
+  const std::string inputs[] = {Le(u"b\r\n中\r\nb\r\n\U0001F600"), Be(u"b\r\n中\r\nb\r\n\U0001F600")};
+  const std::string outputs[] = {Le(u"\U0001F600\r\n中\r\nb\r\n"), Be(u"\U0001F600\r\n中\r\nb\r\n")};
+  for (int k = 0; k < 2; ++k) {
+    memory.files["in"] = inputs[k];
+    files.sizeError = 0;
+    RunOutcome outcome = RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+    EXPECT_EQ(memory.files["in" + std::string(messages::kOutputSuffix)], outputs[k]);
+    for (const int64_t wrong : {-2, -1, 1, 2}) {
+      SCOPED_TRACE(wrong);
+      memory.files.erase("in" + std::string(messages::kOutputSuffix));
+      files.sizeError = wrong;
+      outcome = RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
+      EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
+      EXPECT_EQ(memory.files.count("in" + std::string(messages::kOutputSuffix)), 0u);
+    }
+  }
+}
+
+TEST(TextEncoding, UTF16IsDecodedAsItIsReadAndTheReadersMemoryIsNotWritten) {
+  testing::MemoryFileSystem memory;
+  struct Case {
+    std::string bytes;
+    bool decoded;
+  } cases[] = {{Le(u"中\r\nab"), true}, {Be(u"中\r\nab"), true}, {"\xFF\xFE" "a", false},
+               {"\xEF\xBB\xBF" "ab", false}, {"ab\r\n", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    memory.files["f"] = c.bytes;
+    std::string error;
+    auto file = memory.OpenInput("f", error);
+    std::string form;
+    Utf16Input input(*file, [&form](uint64_t capacity) {
+      form.assign(capacity, '\0');
+      return form.data();
+    });
+    std::string raw;
+    uint64_t size = 0;
+    ASSERT_TRUE(ReadToEnd(input, "f", [&raw](uint64_t capacity, uint64_t) {
+      raw.assign(capacity, 'P');
+      return raw.data();
+    }, size, error)) << error;
+    EXPECT_EQ(size, c.bytes.size());
+    EXPECT_EQ(input.Decoded(), c.decoded);
+    if (c.decoded) {
+      EXPECT_EQ(raw, std::string(raw.size(), 'P')) << "the reader's memory is left alone";
+      EXPECT_EQ(form.substr(0, input.FormSize()), "\xE4\xB8\xAD\r\nab");
+    } else {
+      EXPECT_EQ(raw.substr(0, size), c.bytes);
     }
   }
 }
