@@ -9,6 +9,9 @@
 
 namespace chenglan {
 
+// The bytes of a text that one key holds.
+inline constexpr size_t kKeyBytes = sizeof(uint64_t);
+
 inline uint64_t BigEndian(uint64_t w) {
   if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
   return w;
@@ -24,17 +27,17 @@ inline uint64_t ClearFromZeroByte(uint64_t w) {
   return leading == 0 ? 0 : w & (~uint64_t{0} << (64 - leading));
 }
 
-// The key of the text at p; eight bytes from p must be readable.
+// The key of the text at p; kKeyBytes bytes from p must be readable.
 inline uint64_t KeyAt(const char* p) {
   uint64_t w;
-  std::memcpy(&w, p, 8);
+  std::memcpy(&w, p, kKeyBytes);
   return ClearFromZeroByte(BigEndian(w));
 }
 
 // The key of the text at p that ends at the latest after length bytes; reads no
 // further.
 inline uint64_t KeyOfBytes(const char* p, size_t length) {
-  if (length >= 8) return KeyAt(p);
+  if (length >= kKeyBytes) return KeyAt(p);
   uint64_t w = 0;
   std::memcpy(&w, p, length);
   return ClearFromZeroByte(BigEndian(w));

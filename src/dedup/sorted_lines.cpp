@@ -1,3 +1,31 @@
+// The engine: the lines of a content in descending byte order, runs of equal
+// lines marked. A most-significant-digit radix sort on 8-byte keys, after
+// McIlroy, Bostic and McIlroy, "Engineering Radix Sort", Computing Systems 6(1),
+// 1993; each step and its measured gain is in bench/STEPS.md.
+//
+// 1. Counting distribution (two passes over the content, pieces cut at line
+//    ends and scanned in parallel): every line becomes a 12-byte LineRef, the
+//    first eight bytes of its text as a big-endian key and its offset, dealt
+//    into engine::kBuckets buckets by its first two bytes. This is the radix
+//    sort's first digit, sixteen bits wide.
+// 2. Groups are sorted on eight bytes at a time: a LineRef's key holds the
+//    text's bytes from the group's depth on, so comparing keys compares eight
+//    bytes at once. Lines whose keys tie form a group eight bytes deeper, whose
+//    keys are loaded again (the "key caching" of the paper).
+// 3. By size, a group is
+//    - dealt in place by the first byte in which its keys differ, bytes that all
+//      its keys share skipped (AmericanFlagPass: the paper's American flag sort,
+//      a counting pass then cycles of exchanges, no second array);
+//    - sorted by key with std::sort (introsort) in the middle range;
+//    - sorted by insertion, by key (InsertionSortByKey), or by whole texts once
+//      its lines share engine::kWholeTextDepth bytes (InsertionSortByText).
+// 4. Pending groups wait on an explicit stack, not in recursion: lines sharing
+//    long prefixes would nest as deep as the prefixes are long. Their next keys
+//    are loaded in batches with prefetches, so that cache misses overlap.
+// 5. Equal lines are found on the way: a key that ends its text (its last byte
+//    zero) ties only with equal texts, whose run is marked in place of the keys.
+// 6. Threads take the groups largest first; groups too large to share well are
+//    split before the threads start.
 #include "sorted_lines.h"
 
 #include <algorithm>
@@ -13,13 +41,13 @@
 namespace chenglan {
 namespace {
 
-// Lines are first dealt into buckets by their first two bytes.
-constexpr size_t kBuckets = size_t{1} << 16;
-constexpr size_t kMaxSmallGroup = 32;
-// Small groups at this depth or deeper are sorted by whole texts.
-constexpr size_t kDeep = 32;
-// Lines whose next keys are read together.
-constexpr size_t kReloadBatch = 256;
+using engine::kBuckets;
+using engine::kMaxSmallGroup;
+using engine::kReloadBatch;
+using engine::kWholeTextDepth;
+
+// The values of one byte: the digits of a dealing pass.
+constexpr size_t kByteValues = 256;
 
 // Lines whose keys agree on everything before depth.
 template <class Offset>
@@ -30,13 +58,13 @@ struct Group {
   size_t Size() const { return static_cast<size_t>(last - first); }
 };
 
-// The shift that brings the first byte in which two different keys differ to
-// the lowest byte.
-inline int FirstDifferingByte(uint64_t a, uint64_t b) {
+// The shift that brings the first byte in which two keys differ to the lowest
+// byte. Precondition: a != b.
+inline int ShiftOfFirstDifferingByte(uint64_t a, uint64_t b) {
   return 56 - std::countl_zero(a ^ b) / 8 * 8;
 }
 
-// The smallest and the largest key of a group.
+// The smallest and the largest key of a group. Precondition: the group is not empty.
 template <class Offset>
 std::pair<uint64_t, uint64_t> KeyRange(const Group<Offset>& g) {
   uint64_t low = ~uint64_t{0}, high = 0;
@@ -48,34 +76,40 @@ std::pair<uint64_t, uint64_t> KeyRange(const Group<Offset>& g) {
   return {low, high};
 }
 
-// Deals a group into up to 256 groups by the byte of the keys at shift, highest
-// byte first, in place.
+// One pass of American flag sort: deals a group in place into up to 256 groups
+// by the byte of its keys at shift, highest byte first, and appends the
+// non-empty ones to out at the group's depth. Precondition: shift is a multiple
+// of 8 below 64.
 template <class Offset>
-void PartitionByByte(const Group<Offset>& g, int shift, std::vector<Group<Offset>>& out) {
+void AmericanFlagPass(const Group<Offset>& g, int shift, std::vector<Group<Offset>>& out) {
   using Ref = LineRef<Offset>;
   auto digit = [shift](const Ref& r) { return static_cast<size_t>((r.key >> shift) & 0xFF); };
-  size_t count[256] = {};
+  size_t count[kByteValues] = {};
   for (const Ref* r = g.first; r != g.last; ++r) ++count[digit(*r)];
-  size_t begin[256], head[256], end[256];
+  size_t begin[kByteValues], head[kByteValues], end[kByteValues];
   size_t pos = 0;
-  for (size_t b = 256; b-- > 0;) {
+  for (size_t b = kByteValues; b-- > 0;) {
     begin[b] = head[b] = pos;
     pos += count[b];
     end[b] = pos;
   }
-  for (size_t b = 256; b-- > 0;) {
+  // Each misplaced line is exchanged into its digit's next free place until the
+  // line that lands here belongs here.
+  for (size_t b = kByteValues; b-- > 0;) {
     while (head[b] < end[b]) {
       Ref x = g.first[head[b]];
       for (size_t d = digit(x); d != b; d = digit(x)) std::swap(x, g.first[head[d]++]);
       g.first[head[b]++] = x;
     }
   }
-  for (size_t b = 256; b-- > 0;) {
+  for (size_t b = kByteValues; b-- > 0;) {
     if (count[b] > 0) out.push_back({g.first + begin[b], g.first + end[b], g.depth});
   }
 }
 
 // Brings groups into their final order and marks their runs; one per thread.
+// A group given to it holds keys loaded at its depth, and no other sorter
+// touches its lines.
 template <class Offset>
 class GroupSorter {
  public:
@@ -89,6 +123,7 @@ class GroupSorter {
 
   uint64_t Duplicates() const { return duplicates_; }
 
+  // Sorts a group and every group that its ties make, to the end.
   void Sort(Group<Offset> group) {
     // A stack of its own rather than recursion: lines sharing long prefixes
     // would nest as deep as the prefixes are long.
@@ -96,43 +131,46 @@ class GroupSorter {
     while (!pending_.empty()) {
       const Group<Offset> next = pending_.back();
       pending_.pop_back();
-      SortOne(next);
-      if (pending_.empty() || waitingLines_ >= kReloadBatch) ReloadWaiting();
+      SortStep(next);
+      if (pending_.empty() || waitingLines_ >= kReloadBatch) LoadWaitingKeys();
     }
   }
 
   // Splits a group into groups by the first byte in which its keys differ, after
   // moving its depth past the bytes that all its lines share; a group of equal
-  // lines is marked as one run instead.
-  void Split(Group<Offset> g, std::vector<Group<Offset>>& out) {
+  // lines is marked as one run instead. Precondition: the group is not empty.
+  void SplitAtFirstDifferingByte(Group<Offset> g, std::vector<Group<Offset>>& out) {
     for (;;) {
       const auto [low, high] = KeyRange(g);
       if (low != high) {
-        PartitionByByte(g, FirstDifferingByte(low, high), out);
+        AmericanFlagPass(g, ShiftOfFirstDifferingByte(low, high), out);
         return;
       }
       if (KeyEndsText(low)) {
         MarkRun(g.first, g.last);
         return;
       }
-      NextDepth(g);
+      DescendOneKey(g);
     }
   }
 
  private:
-  void SortOne(Group<Offset> g) {
+  // One group one step on: finished (one line, or sorted by whole texts),
+  // dealt into groups on the stack, or sorted by key with its ties waiting for
+  // their next keys. Precondition: the group is not empty.
+  void SortStep(Group<Offset> g) {
     if (g.Size() == 1) {
       g.first->key = Lines::kLastOfRun;
       return;
     }
     if (g.Size() <= small_) {
-      if (g.depth >= kDeep) {
-        SortSmall(g);
+      if (g.depth >= kWholeTextDepth) {
+        InsertionSortByText(g);
         return;
       }
-      SortByKey(g);
+      InsertionSortByKey(g);
     } else if (g.Size() > radixAbove_) {
-      Split(g, pending_);
+      SplitAtFirstDifferingByte(g, pending_);
       return;
     } else {
       std::sort(g.first, g.last, [](const Ref& a, const Ref& b) { return a.key > b.key; });
@@ -148,14 +186,15 @@ class GroupSorter {
       } else if (KeyEndsText(k)) {
         MarkRun(i, j);
       } else {
-        waiting_.push_back({i, j, g.depth + 8});
+        waiting_.push_back({i, j, g.depth + kKeyBytes});
         waitingLines_ += static_cast<size_t>(j - i);
       }
       i = j;
     }
   }
 
-  void SortByKey(Group<Offset> g) {
+  // Largest key first; equal keys stay together, in no particular order.
+  void InsertionSortByKey(Group<Offset> g) {
     for (Ref* i = g.first + 1; i < g.last; ++i) {
       const Ref x = *i;
       Ref* j = i;
@@ -166,25 +205,30 @@ class GroupSorter {
 
   // The groups waiting for their next keys get them all at once, so that the
   // reads of many small groups overlap; then they are sorted in turn.
-  void ReloadWaiting() {
-    ReloadGroups(waiting_.data(), waiting_.data() + waiting_.size());
+  void LoadWaitingKeys() {
+    LoadKeys(waiting_.data(), waiting_.data() + waiting_.size());
     pending_.insert(pending_.end(), waiting_.begin(), waiting_.end());
     waiting_.clear();
     waitingLines_ = 0;
   }
 
-  // Insertion sort comparing whole texts: for a few lines that already share a
-  // long prefix, cheaper than going on eight bytes at a time.
-  void SortSmall(Group<Offset> g) {
+  // Insertion sort comparing whole texts from the group's depth on, then the
+  // runs marked: for a few lines that already share a long prefix, cheaper than
+  // going on eight bytes at a time. Precondition: 1 <= size <= kMaxSmallGroup.
+  void InsertionSortByText(Group<Offset> g) {
     const size_t n = g.Size();
     for (size_t i = 1; i < n; ++i) {
       const Ref x = g.first[i];
       size_t j = i;
-      for (; j > 0 && Compare(g.first[j - 1], x, g.depth) < 0; --j) g.first[j] = g.first[j - 1];
+      for (; j > 0 && CompareFrom(g.first[j - 1], x, g.depth) < 0; --j) {
+        g.first[j] = g.first[j - 1];
+      }
       g.first[j] = x;
     }
     bool equal[kMaxSmallGroup];
-    for (size_t i = 0; i + 1 < n; ++i) equal[i] = Compare(g.first[i], g.first[i + 1], g.depth) == 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      equal[i] = CompareFrom(g.first[i], g.first[i + 1], g.depth) == 0;
+    }
     for (size_t i = 0; i + 1 < n; ++i) {
       g.first[i].key = equal[i] ? Lines::kEqualsNext : Lines::kLastOfRun;
       duplicates_ += equal[i] ? 1 : 0;
@@ -192,23 +236,28 @@ class GroupSorter {
     g.first[n - 1].key = Lines::kLastOfRun;
   }
 
-  int Compare(const Ref& a, const Ref& b, size_t depth) const {
+  // -1, 0 or 1 as the texts of a and b compare; both share their bytes before
+  // depth, and their keys hold the bytes from depth on.
+  int CompareFrom(const Ref& a, const Ref& b, size_t depth) const {
     if (a.key != b.key) return a.key > b.key ? 1 : -1;
     if (KeyEndsText(a.key)) return 0;
     // strcmp compares bytes as unsigned char, as texts are compared.
-    const int c = std::strcmp(content_ + a.at + depth + 8, content_ + b.at + depth + 8);
+    const size_t past = depth + kKeyBytes;
+    const int c = std::strcmp(content_ + a.at + past, content_ + b.at + past);
     return (c > 0) - (c < 0);
   }
 
-  void NextDepth(Group<Offset>& g) {
-    g.depth += 8;
-    ReloadGroups(&g, &g + 1);
+  // The group's keys eight bytes deeper. Precondition: no key of the group ends
+  // its text (there are bytes to read).
+  void DescendOneKey(Group<Offset>& g) {
+    g.depth += kKeyBytes;
+    LoadKeys(&g, &g + 1);
   }
 
-  // New keys for the lines of the groups, fetching texts well ahead of their
-  // use: the lines lie all over the content, and most reads miss the caches.
-  void ReloadGroups(const Group<Offset>* first, const Group<Offset>* last) const {
-    constexpr int kAhead = 16;
+  // The keys at each group's depth for the lines of the groups, fetching texts
+  // well ahead of their use: the lines lie all over the content, and most reads
+  // miss the caches.
+  void LoadKeys(const Group<Offset>* first, const Group<Offset>* last) const {
     const Group<Offset>* ahead = first;
     const Ref* a = ahead != last ? ahead->first : nullptr;
     auto advance = [&] {
@@ -216,7 +265,7 @@ class GroupSorter {
       __builtin_prefetch(content_ + a->at + ahead->depth);
       if (++a == ahead->last) a = ++ahead != last ? ahead->first : nullptr;
     };
-    for (int k = 0; k < kAhead; ++k) advance();
+    for (size_t k = 0; k < engine::kPrefetchAhead; ++k) advance();
     for (const Group<Offset>* g = first; g != last; ++g) {
       for (Ref* r = g->first; r != g->last; ++r) {
         r->key = KeyAt(content_ + r->at + g->depth);
@@ -225,6 +274,8 @@ class GroupSorter {
     }
   }
 
+  // Marks the lines of [first, last) as one run of equal lines. Precondition:
+  // the range is not empty.
   void MarkRun(Ref* first, Ref* last) {
     for (Ref* r = first; r + 1 < last; ++r) r->key = Lines::kEqualsNext;
     (last - 1)->key = Lines::kLastOfRun;
@@ -251,7 +302,7 @@ void SplitLargeGroups(std::vector<Group<Offset>>& groups, size_t above, GroupSor
     const Group<Offset> g = *largest;
     *largest = groups.back();
     groups.pop_back();
-    sorter.Split(g, groups);
+    sorter.SplitAtFirstDifferingByte(g, groups);
   }
 }
 
@@ -312,8 +363,10 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   std::vector<Group<Offset>> groups;
   for (const auto& [begin, end] : buckets) groups.push_back({refs + begin, refs + end, 0});
   GroupSorter<Offset> splitter(content, tuning);
-  const size_t automatic = threads > 1 ? static_cast<size_t>(std::max<uint64_t>(count_ / (8 * threads), 1 << 16))
-                                       : std::numeric_limits<size_t>::max();
+  const size_t automatic =
+      threads > 1 ? static_cast<size_t>(std::max<uint64_t>(
+                        count_ / (engine::kPiecesPerThread * threads), engine::kMinSplitLines))
+                  : std::numeric_limits<size_t>::max();
   SplitLargeGroups(groups, tuning.splitAbove ? tuning.splitAbove : automatic, splitter);
 
   // Largest first, taken by whichever thread is free.

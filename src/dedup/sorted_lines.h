@@ -9,19 +9,49 @@
 #include <string_view>
 
 #include "large_block.h"
+#include "line_key.h"
 #include "line_scan.h"
 
 namespace chenglan {
 
-// Knobs of the engine; the defaults suit real files, and tests turn them to
-// reach every path on small inputs.
+// The engine's thresholds, each with the step of bench/STEPS.md that chose it.
+// EngineTuning holds the ones that tests turn to reach every path on small
+// inputs; the rest are fixed here.
+namespace engine {
+// Step 1: lines are first dealt by their first two bytes into this many buckets.
+inline constexpr size_t kBuckets = size_t{1} << 16;
+// Step 1: how many lines ahead a walk over lines fetches their texts; 16 and 64
+// gave the same time.
+inline constexpr size_t kPrefetchAhead = 16;
+// Step 5: the groups whose keys tie get their next keys in batches of at least
+// this many lines, so that the cache misses of many small groups overlap.
+inline constexpr size_t kReloadBatch = 256;
+// Step 5: small groups whose lines share this many bytes are sorted by whole
+// texts rather than eight bytes at a time.
+inline constexpr size_t kWholeTextDepth = 32;
+// The bound of EngineTuning::smallGroup: the sort by whole texts keeps a flag
+// per line on the stack.
+inline constexpr size_t kMaxSmallGroup = 32;
+// Not measured in STEPS.md: before the threads start, groups are split until
+// none holds more than a kPiecesPerThread-th of a thread's share of the lines
+// (but at least kMinSplitLines), so that the threads end close together.
+inline constexpr uint64_t kPiecesPerThread = 8;
+inline constexpr uint64_t kMinSplitLines = uint64_t{1} << 16;
+}  // namespace engine
+
 struct EngineTuning {
-  unsigned threads = 0;           // 0: the machine's cores
-  size_t parallelBytes = 1 << 20;  // smaller contents are scanned by one thread
-  size_t smallGroup = 16;          // groups up to this size are sorted by insertion (at most 32)
-  size_t radixAbove = 512;         // larger groups are dealt by a byte of their keys
-  size_t splitAbove = 0;           // groups larger than this are split before the threads
-                                   // start; 0: chosen from the count and the threads
+  unsigned threads = 0;  // 0: the machine's cores
+  // Not measured: smaller contents are scanned by one thread.
+  size_t parallelBytes = size_t{1} << 20;
+  // Step 5: groups up to this size are sorted by insertion (clamped to
+  // engine::kMaxSmallGroup).
+  size_t smallGroup = 16;
+  // Step 4: larger groups are dealt by a byte of their keys; thresholds from 64
+  // to 4096 lines were within noise.
+  size_t radixAbove = 512;
+  // Groups larger than this are split before the threads start; 0: chosen from
+  // the count and the threads (engine::kPiecesPerThread, engine::kMinSplitLines).
+  size_t splitAbove = 0;
 };
 
 // One line while sorting: eight bytes of its text from the depth reached, and
@@ -40,7 +70,7 @@ class SortedLines {
   // content holds size bytes followed by at least kPadding writable bytes; it
   // must outlive this object and is changed (its line ends and its end become
   // NUL). It is cut into lines at every end.
-  static constexpr size_t kPadding = 8;
+  static constexpr size_t kPadding = kKeyBytes;
   SortedLines(char* content, size_t size, const EngineTuning& tuning = {},
               LineEnd end = LineEnd::CrLf);
 
@@ -51,6 +81,7 @@ class SortedLines {
   // Position i, 1-based, in descending order.
   // Walks ask for the lines in order: the text a few lines on is fetched now.
   std::string_view Line(uint64_t i) const {
+    constexpr uint64_t kAhead = engine::kPrefetchAhead;
     if (i + kAhead <= count_) __builtin_prefetch(content_ + refs_[i - 1 + kAhead].at);
     const char* text = content_ + refs_[i - 1].at;
     return {text, std::strlen(text)};
@@ -62,8 +93,6 @@ class SortedLines {
   static constexpr uint64_t kLastOfRun = 1;
 
  private:
-  static constexpr uint64_t kAhead = 16;
-
   const char* content_;
   LargeBlock block_;
   LineRef<Offset>* refs_ = nullptr;
