@@ -176,4 +176,59 @@ set -e
 [ "$status" = 0 ] || fail "exit code $status after Esc in the second run"
 [ ! -s "$work/stdout.txt" ] || fail "progress written to a standard output that is no terminal"
 echo "ok: no progress lines when standard output is no terminal; exit code 0"
+
+# --- Run 3: the window closed while a job writes its output: the process ends at
+# once with exit code 0, the earlier output stands and no file of the job is left.
+# 216 MB of distinct lines in a scrambled order, so that the write takes a while.
+awk 'BEGIN { for (i = 1; i <= 12000000; i++) printf "%08x%08x\r\n", (i * 7919) % 2147483647, i }' \
+  >"$work/big.txt"
+printf 'an earlier output\r\n' >"$work/big.txt$suffix"
+touch "$work/closed.err"
+before=$(cd "$work" && ls -A | sort)
+"$program" >/dev/null 2>"$work/closed.err" </dev/null &
+closed_pid=$!
+window=$(find_window "^$caption\$") || fail "the window did not appear the third time"
+activate "$window"
+xdotool mousemove --window "$window" $button_x $button_y click 1
+dialog=$(find_window "^$dialog_title\$") || fail "no open-file dialog in the third run"
+activate "$dialog"
+xdotool type --delay 15 "$work/big.txt"
+xdotool key Return
+gone "$dialog_title" || fail "the dialog stayed open in the third run"
+activate "$window"
+# Writing: a file in the folder open for writing (named or not), found through /proc.
+writing() {
+  local fd target flags
+  for fd in /proc/$closed_pid/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [[ $target == "$work"/* ]] || continue
+    flags=$(awk '/^flags:/ {print $2}' "/proc/$closed_pid/fdinfo/${fd##*/}" 2>/dev/null) || continue
+    [ -n "$flags" ] && [ $((8#$flags & 3)) != 0 ] && return 0
+  done
+  return 1
+}
+caught=
+for _ in $(seq 3000); do
+  kill -0 $closed_pid 2>/dev/null || break
+  if writing; then caught=1; xdotool key Escape; break; fi
+  sleep 0.005
+done
+[ -n "$caught" ] || fail "the job's write was never caught under way"
+set +e
+wait $closed_pid
+status=$?
+set -e
+[ "$status" = 0 ] || fail "exit code $status after the window was closed during a write"
+after=$(cd "$work" && ls -A | sort)
+[ "$before" = "$after" ] || fail "files changed in the folder: $(diff <(echo "$before") <(echo "$after"))"
+# Under the output name the earlier output, or the whole new one when the move
+# came before the close took effect: never a part.
+if [ "$(head -c 17 "$work/big.txt$suffix")" = "an earlier output" ]; then
+  kept="the earlier output kept"
+elif [ "$(stat -c %s "$work/big.txt$suffix")" = "$(stat -c %s "$work/big.txt")" ]; then
+  kept="the output moved into place whole just before the close"
+else
+  fail "a partial output stands: $(stat -c %s "$work/big.txt$suffix") bytes"
+fi
+echo "ok: the window closed during a write: exit code 0, $kept, nothing left"
 echo "PASS"
