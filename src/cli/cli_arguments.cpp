@@ -1,6 +1,7 @@
 #include "cli_arguments.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "messages.h"
 
@@ -33,6 +34,31 @@ bool IsOption(const std::string& arg, const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> ParseSize(const std::string& text) {
+  uint64_t value = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (i == 0) return std::nullopt;
+  int shift = 0;
+  if (i + 1 == text.size()) {
+    switch (text[i]) {
+      case 'k': case 'K': shift = 10; break;
+      case 'm': case 'M': shift = 20; break;
+      case 'g': case 'G': shift = 30; break;
+      case 't': case 'T': shift = 40; break;
+      default: return std::nullopt;
+    }
+  } else if (i != text.size()) {
+    return std::nullopt;
+  }
+  if (value == 0 || value > (UINT64_MAX >> shift)) return std::nullopt;
+  return value << shift;
+}
 
 CliArguments ParseArguments(const std::vector<std::string>& args) {
   CliArguments result;
@@ -71,6 +97,18 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
       } else {
         return UsageError("--line-ends is auto, crlf or lf, not \"" + value + "\"");
       }
+    } else if (IsOption(arg, "--memory")) {
+      std::string value;
+      if (!TakeValue(args, i, "--memory", value)) return UsageError("--memory needs a size");
+      const auto size = ParseSize(value);
+      if (!size) return UsageError("--memory is a size such as 512M or 4G, not \"" + value + "\"");
+      result.memory = *size;
+    } else if (IsOption(arg, "--temp-dir")) {
+      std::string value;
+      if (!TakeValue(args, i, "--temp-dir", value) || value.empty()) {
+        return UsageError("--temp-dir needs a folder");
+      }
+      result.tempDir = value;
     } else if (arg == "-o" || IsOption(arg, "--output")) {
       std::string value;
       if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) {
@@ -96,7 +134,8 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [-q] FILE...\n"
+  return "Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [--memory SIZE]\n"
+         "                          [--temp-dir DIR] [-q] FILE...\n"
          "   or: chenglan-dedup-cli --union -o OUTPUT [options] FILE...\n"
          "Removes duplicate lines from each FILE: the file is cut into lines at every\n"
          "line end, the lines are sorted in descending byte order, every line equal to\n"
@@ -121,6 +160,11 @@ std::string HelpText() {
          "                   line ends where the file ends. The output has the encoding of\n"
          "                   the first FILE that is not empty; UTF-16 FILEs cannot be\n"
          "                   joined with FILEs of bytes\n"
+         "  --memory SIZE    memory a run may use, such as 512M or 4G (bytes without a\n"
+         "                   suffix); by default what the machine has free. A file\n"
+         "                   whose sort needs more is sorted in pieces on disk, then merged\n"
+         "  --temp-dir DIR   where those pieces go (by default the output's folder);\n"
+         "                   they have no name there and vanish however the run ends\n"
          "  -q, --quiet      print no progress lines\n"
          "  -h, --help       show this help and end\n"
          "      --version    show the version and end\n"

@@ -1,5 +1,7 @@
 // The command line of chenglan-dedup-cli, read into what it asks for.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct CliArguments {
   bool quiet = false;       // no progress lines
   bool unionAll = false;    // all files into one output
   LineEndRule lineEnds = LineEndRule::Auto;
+  uint64_t memory = 0;      // the runs' memory budget in bytes; 0: from the machine
+  std::string tempDir;      // the folder of sorted runs; empty: the output's folder
   std::vector<std::string> files;
   std::string problem;      // what is wrong, for a usage error
 };
@@ -22,6 +26,10 @@ struct CliArguments {
 // args without the program's name. Options and files may come in any order;
 // after "--" everything is a file; "-" as a file is standard input.
 CliArguments ParseArguments(const std::vector<std::string>& args);
+
+// "512M", "4G", "1536k", "100000": bytes, with K, M, G or T for their powers
+// of 1024; nothing when the text is no such size, is 0 or does not fit.
+std::optional<uint64_t> ParseSize(const std::string& text);
 
 // The text of --help.
 std::string HelpText();

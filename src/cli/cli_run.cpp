@@ -45,6 +45,9 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   options.files = env.files;
   options.lineEnds = arguments.lineEnds;
   options.standardStreams = true;
+  options.memoryBudget = arguments.memory;
+  options.tempFolder = arguments.tempDir;
+  options.meter = env.meter;
   const int mode = arguments.mode;
   auto mode1 = [mode] { return mode == 1 ? 1 : 0; };
   auto mode2 = [mode] { return mode == 2 ? 1 : 0; };

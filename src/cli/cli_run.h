@@ -8,6 +8,7 @@
 
 #include "file_system.h"
 #include "progress_log.h"
+#include "run_dedup.h"
 
 namespace chenglan::cli {
 
@@ -23,6 +24,7 @@ struct CliEnvironment {
   std::function<void(std::string_view)> err;      // standard error
   bool errIsTerminal = false;                     // control bytes in names are escaped there
   FileSystem* files = nullptr;                    // the machine's when null
+  ProgressMeter meter;                            // long runs' meter; none when empty
 };
 
 // args without the program's name; returns the exit status.

@@ -1,14 +1,19 @@
-// chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [--union] [-o OUTPUT] [-q] FILE...
+// chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [--union] [-o OUTPUT]
+//                    [--memory SIZE] [--temp-dir DIR] [-q] FILE...
 #include <cstdio>
 #include <string>
 #include <vector>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#define isatty _isatty
 #else
+#include <time.h>
 #include <unistd.h>
 #endif
 
+#include "cli_meter.h"
 #include "cli_progress.h"
 #include "cli_run.h"
 #include "live_temporaries.h"
@@ -50,5 +55,28 @@ int main(int argc, char** argv) {
     err(chenglan::FormatProgressLine(chenglan::LocalClockNow(),
                                      escape ? chenglan::EscapeControlBytes(message) : std::string(message)));
   };
+  // Long runs show a meter on standard error while it is a terminal; it is
+  // erased before each progress line, which may go to the same screen.
+  // (Not <chrono>: its texts do not convert to the Windows build's code page.)
+  chenglan::cli::TerminalMeter meter(env.err, [] {
+#ifdef _WIN32
+    return static_cast<double>(GetTickCount64()) / 1e3;
+#else
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+#endif
+  });
+  if (isatty(fileno(stderr))) {
+    env.meter = [&meter](const chenglan::RunProgress& p) { meter.Update(p); };
+    auto erasingFirst = [&meter](chenglan::ProgressSink lines) -> chenglan::ProgressSink {
+      return [&meter, lines](std::string_view message, int32_t colour) {
+        meter.Erase();
+        lines(message, colour);
+      };
+    };
+    env.progress = erasingFirst(env.progress);
+    env.errProgress = erasingFirst(env.errProgress);
+  }
   return chenglan::cli::RunCli(args, env);
 }

@@ -5,8 +5,12 @@
 namespace chenglan {
 
 BlockWriter::BlockWriter(ReplacementFile& file, LineEnd end, size_t blockSize)
-    : file_(file),
-      end_(LineEndBytes(end)),
+    : BlockWriter([&file](std::string_view bytes) { return file.Write(bytes); }, LineEndBytes(end), blockSize) {}
+
+BlockWriter::BlockWriter(std::function<bool(std::string_view)> write, std::string_view terminator,
+                         size_t blockSize)
+    : write_(std::move(write)),
+      end_(terminator),
       capacity_(blockSize < 2 ? 2 : blockSize),
       blocks_(new char[2 * capacity_]),
       filling_(blocks_.get()) {
@@ -39,7 +43,7 @@ void BlockWriter::WriteLoop() {
     bool wrote = false;
     std::exception_ptr thrown;
     try {
-      wrote = good && file_.Write(bytes);
+      wrote = good && write_(bytes);
     } catch (...) {
       thrown = std::current_exception();
     }
@@ -67,7 +71,7 @@ void BlockWriter::HandOver() {
   const size_t size = used_;
   used_ = 0;
   if (!writer_.joinable()) {
-    if (ok_) ok_ = file_.Write({filling_, size});
+    if (ok_) ok_ = write_({filling_, size});
     return;
   }
   {
@@ -89,7 +93,7 @@ void BlockWriter::AppendLong(std::string_view text) {
   // Longer than a block: straight through, once the writing thread is idle.
   std::unique_lock<std::mutex> lock(mutex_);
   if (writer_.joinable()) WaitIdle(lock);
-  if (ok_) ok_ = file_.Write(text) && file_.Write(end_);
+  if (ok_) ok_ = write_(text) && write_(end_);
 }
 
 bool BlockWriter::Finish() {

@@ -1,10 +1,12 @@
-// The output on its way to its replacement file, in large blocks, so that it is
-// never held whole in memory. While the walk fills one block, a thread of the
-// writer's own writes the one before.
+// The output on its way to its replacement file (or sorted runs on their way
+// to scratch space), in large blocks, so that it is never held whole in
+// memory. While the walk fills one block, a thread of the writer's own writes
+// the one before.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -20,6 +22,10 @@ class BlockWriter {
   // Every line appended ends with end.
   explicit BlockWriter(ReplacementFile& file, LineEnd end = LineEnd::CrLf,
                        size_t blockSize = size_t{4} << 20);
+  // Blocks go to write, which returns false when they could not be written;
+  // every line ends with terminator (one or two bytes that outlive the writer).
+  BlockWriter(std::function<bool(std::string_view)> write, std::string_view terminator,
+              size_t blockSize = size_t{4} << 20);
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
@@ -50,7 +56,7 @@ class BlockWriter {
   void WaitIdle(std::unique_lock<std::mutex>& lock);
   void WriteLoop();
 
-  ReplacementFile& file_;
+  std::function<bool(std::string_view)> write_;
   std::string_view end_;
   size_t capacity_;
   std::unique_ptr<char[]> blocks_;

@@ -8,7 +8,9 @@
 #include "block_writer.h"
 #include "dedup_engine.h"
 #include "large_block.h"
+#include "memory_budget.h"
 #include "messages.h"
+#include "run_steps.h"
 #include "sorted_lines.h"
 #include "text_encoding.h"
 #include "utf16_input.h"
@@ -19,13 +21,26 @@ std::string OutputPathFor(const std::string& inputPath) {
   return inputPath + messages::kOutputSuffix;
 }
 
-namespace {
-
 std::string Join(std::string_view a, std::string_view b) {
   std::string s(a);
   s += b;
   return s;
 }
+
+int AskMode(const Job& job) { return job.mode1Query() == 1 ? 1 : (job.mode2Query() == 1 ? 2 : 0); }
+
+void ReadFailed(const Job& job, const std::string& path, RunOutcome& outcome) {
+  // An unreadable input is not an empty one: say so and write nothing.
+  job.log(Join(messages::kReadFailed, path), messages::kColourFailure);
+  outcome.status = RunOutcome::Status::ReadFailed;
+}
+
+void WriteFailed(const Job& job, RunOutcome& outcome) {
+  job.log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
+  outcome.status = RunOutcome::Status::WriteFailed;
+}
+
+namespace {
 
 constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
 
@@ -127,33 +142,14 @@ Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd
   return joined;
 }
 
-struct Job {
-  const ModeQuery& mode1Query;
-  const ModeQuery& mode2Query;
-  const ProgressSink& log;
-  FileSystem& files;
-  const RunOptions& options;
-  // What "文件路径" names: the input, or the output of several inputs.
-  std::string filePath;
-  bool IsStandard(const std::string& path) const {
-    return options.standardStreams && path == kStandardStream;
-  }
-};
-
-// like: the file whose permission bits a new output takes (the first input).
-std::unique_ptr<ReplacementFile> OpenOutput(const Job& job, const FileIdentity& like, RunOutcome& outcome) {
-  if (job.IsStandard(outcome.outputPath)) return job.files.OpenStandardOutput(outcome.error);
-  return job.files.BeginReplace(outcome.outputPath, like, outcome.error);
-}
 
 template <class Offset>
-void SortAndWrite(Content& content, LineEnd end, const Job& job, const FileIdentity& like,
-                  RunOutcome& outcome) {
-  using messages::kColourFailure;
+void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
+                  const FileIdentity& like, RunOutcome& outcome) {
   using messages::kColourProgress;
   const ProgressSink& log = job.log;
   // Lines stay places in the content, which therefore lives until the output is written.
-  const SortedLines<Offset> lines(content.data, content.size, job.options.engine, end);
+  const SortedLines<Offset> lines(data, size, job.options.engine, end);
   log(messages::kSorted, kColourProgress);
 
   outcome.lines = lines.Count();
@@ -164,32 +160,97 @@ void SortAndWrite(Content& content, LineEnd end, const Job& job, const FileIdent
   log(messages::kDeleted, kColourProgress);
 
   // The radio buttons count as they stand now, after the duplicates are known.
-  const int mode = job.mode1Query() == 1 ? 1 : (job.mode2Query() == 1 ? 2 : 0);
+  const int mode = AskMode(job);
   log(Join(messages::kFilePath, job.filePath), kColourProgress);
   // Streamed to a file of its own beside the output; moved over it only when whole.
   bool written = false;
-  auto file = OpenOutput(job, like, outcome);
+  auto file = OpenOutputFor(job, like, encoding, outcome);
   if (file) {
-    const std::string_view mark = MarkOf(content.encoding);
-    written = mark.empty() || file->Write(mark);
-    if (IsUtf16(content.encoding)) {
-      file = Utf16Output(std::move(file), content.encoding == TextEncoding::Utf16Be);
-    }
-    if (written) {
-      BlockWriter out(*file, end);
-      if (mode == 1) AppendByMode1(lines, out);
-      if (mode == 2) AppendByMode2(lines, out);
-      written = out.Finish();
-    }
+    BlockWriter out(*file, end);
+    if (mode == 1) AppendByMode1(lines, out);
+    if (mode == 2) AppendByMode2(lines, out);
+    written = out.Finish();
   }
   if (file && written) written = file->Commit();
   if (file && !written) outcome.error = file->Error();
-  if (!written) {
-    log(Join(messages::kWriteFailed, outcome.outputPath), kColourFailure);
-    outcome.status = RunOutcome::Status::WriteFailed;
-    return;
-  }
+  if (!written) return WriteFailed(job, outcome);
   log(messages::kFinished, kColourProgress);
+}
+
+// The first bytes of a file (up to n), which tell its encoding; false when
+// they cannot be read.
+bool ReadHead(InputFile& file, size_t n, std::string& head, std::string& error) {
+  head.assign(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    const int64_t r = file.Read(head.data() + got, n - got);
+    if (r < 0) {
+      error = file.Error();
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  head.resize(got);
+  return true;
+}
+
+// The line end that the auto rule finds in a file too large to hold: CR LF as
+// soon as one is seen, else LF when one was, else CR LF. Read once more from
+// its start, up to its first CR LF.
+bool ProbeLineEnd(const Job& job, const std::string& path, LineEnd& end, std::string& error) {
+  auto file = job.files.OpenInput(path, error);
+  if (!file) return false;
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::unique_ptr<char[]> buffer(new char[kChunk + 1]);
+  bool lf = false;
+  size_t kept = 0;  // a CR at the end of the chunk before
+  for (;;) {
+    const int64_t r = file->Read(buffer.get() + kept, kChunk);
+    if (r < 0) {
+      error = file->Error();
+      return false;
+    }
+    const size_t n = kept + static_cast<size_t>(r);
+    if (FindCrLf(buffer.get(), 0, n) != n) {
+      end = LineEnd::CrLf;
+      return true;
+    }
+    lf = lf || std::memchr(buffer.get(), '\n', n) != nullptr;
+    if (r == 0) break;
+    kept = buffer[n - 1] == '\r' ? 1 : 0;
+    buffer[0] = buffer[n - 1];
+  }
+  end = lf ? LineEnd::Lf : LineEnd::CrLf;
+  return true;
+}
+
+// A single file whose sort would not fit the budget goes in pieces, unless it
+// is UTF-16: that is read whole, as before. True when the run in pieces took it
+// (whatever its outcome); file is opened anew when it was not taken after a
+// look at its first bytes.
+bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, const Job& job,
+                   const FileIdentity& like, RunOutcome& outcome) {
+  const RunOptions& options = job.options;
+  const uint64_t budget = options.memoryBudget ? options.memoryBudget : BudgetFrom(ReadMachineMemory());
+  if (InMemoryCost(file->Size()) <= budget) return false;
+  std::string head;
+  if (!ReadHead(*file, 3, head, outcome.error)) {
+    ReadFailed(job, path, outcome);
+    return true;
+  }
+  if (IsUtf16(DetectEncoding(head, file->Size()))) {
+    file = job.files.OpenInput(path, outcome.error);
+    if (!file) ReadFailed(job, path, outcome);
+    return !file;
+  }
+  LineEnd end = options.lineEnds == LineEndRule::Lf ? LineEnd::Lf : LineEnd::CrLf;
+  if (options.lineEnds == LineEndRule::Auto && !ProbeLineEnd(job, path, end, outcome.error)) {
+    ReadFailed(job, path, outcome);
+    return true;
+  }
+  RunInPieces(*file, head, budget, end, job, like, outcome);
+  return true;
 }
 
 void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outcome) {
@@ -215,6 +276,7 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
       outcome.status = RunOutcome::Status::WriteFailed;
       return;
     }
+    if (paths.size() == 1 && !job.IsStandard(path) && TakenInPieces(path, file, job, identity, outcome)) return;
     Content input;
     if (!ReadBytes(*file, path, input, outcome.error)) return readFailed();
     file.reset();
@@ -237,12 +299,7 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
   content.encoding = encoding;
   inputs.clear();
 
-  // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
-  if (content.size <= std::numeric_limits<uint32_t>::max()) {
-    SortAndWrite<uint32_t>(content, end, job, like, outcome);
-  } else {
-    SortAndWrite<uint64_t>(content, end, job, like, outcome);
-  }
+  SortAndWriteInMemory(content.data, content.size, content.encoding, end, job, like, outcome);
 }
 
 RunOutcome RunPaths(const std::vector<std::string>& paths, const std::string& filePath,
@@ -261,10 +318,47 @@ RunOutcome RunPaths(const std::vector<std::string>& paths, const std::string& fi
     outcome.status = RunOutcome::Status::OutOfMemory;
     outcome.error = "out of memory";
   }
+  if (options.meter) options.meter({RunProgress::Phase::Done, 0, 0});
   return outcome;
 }
 
 }  // namespace
+
+std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like, TextEncoding encoding,
+                                               RunOutcome& outcome) {
+  auto file = job.IsStandard(outcome.outputPath) ? job.files.OpenStandardOutput(outcome.error)
+                                                 : job.files.BeginReplace(outcome.outputPath, like, outcome.error);
+  if (!file) return nullptr;
+  const std::string_view mark = MarkOf(encoding);
+  if (!mark.empty() && !file->Write(mark)) {
+    outcome.error = file->Error();
+    return nullptr;  // gone with its temporary file
+  }
+  if (IsUtf16(encoding)) file = Utf16Output(std::move(file), encoding == TextEncoding::Utf16Be);
+  return file;
+}
+
+void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
+                          const FileIdentity& like, RunOutcome& outcome) {
+  // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
+  if (size <= std::numeric_limits<uint32_t>::max()) {
+    SortAndWrite<uint32_t>(data, size, encoding, end, job, like, outcome);
+  } else {
+    SortAndWrite<uint64_t>(data, size, encoding, end, job, like, outcome);
+  }
+}
+
+// Its bytes, the engine's padding, and a line reference for each line, of
+// which a file has at most one for every byte (each LF may end one) plus one.
+uint64_t InMemoryCost(uint64_t size) {
+  const uint64_t perLine = size <= std::numeric_limits<uint32_t>::max() ? sizeof(LineRef<uint32_t>)
+                                                                        : sizeof(LineRef<uint64_t>);
+  const uint64_t lines = size + 1;
+  if (lines > (std::numeric_limits<uint64_t>::max() - size - kPadding) / perLine) {
+    return std::numeric_limits<uint64_t>::max();
+  }
+  return size + kPadding + lines * perLine;
+}
 
 RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
                     const ModeQuery& mode2Query, const RunOptions& options) {

@@ -22,6 +22,21 @@ using ModeQuery = std::function<int32_t()>;
 // The name of standard input as an input, and of standard output as the output.
 inline constexpr char kStandardStream[] = "-";
 
+// How far a long run has come, for a meter: the input's bytes read while it is
+// cut into sorted runs, then the runs' bytes merged; Done once every run ends.
+struct RunProgress {
+  enum class Phase { Reading, Merging, Done };
+  Phase phase = Phase::Reading;
+  uint64_t done = 0;
+  uint64_t total = 0;
+};
+// Whole percent of the phase done; an empty total counts as done.
+inline unsigned PercentDone(const RunProgress& p) {
+  return p.total == 0 ? 100 : static_cast<unsigned>(static_cast<double>(p.done) * 100.0 / static_cast<double>(p.total));
+}
+// Called now and then during a run in pieces, from one thread at a time.
+using ProgressMeter = std::function<void(const RunProgress&)>;
+
 struct RunOptions {
   // Progress lines; the process's console when empty.
   ProgressSink progress;
@@ -36,6 +51,16 @@ struct RunOptions {
   // Whether kStandardStream names standard input as a path and standard output
   // as outputPath; otherwise it is a file's name like any other.
   bool standardStreams = false;
+  // Bytes of memory the run may use (beyond a small constant); 0: from what the
+  // machine has at the start of the run. A file whose sort would not fit is
+  // done in pieces, sorted runs on disk and a merge.
+  uint64_t memoryBudget = 0;
+  // The folder of the sorted runs; the output's folder when empty.
+  std::string tempFolder;
+  // Runs that one merge pass reads at once; 0: as many as the budget allows.
+  size_t mergeFanIn = 0;
+  // Told how a run in pieces goes, and that a run has ended; nothing when empty.
+  ProgressMeter meter;
 };
 
 struct RunOutcome {

@@ -100,6 +100,10 @@ TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
       {{"a.txt", "--line-ends"}, "--line-ends needs"},
       {{"--union", "a.txt", "b.txt"}, "--union needs -o"},
       {{"-", "a.txt", "-"}, "standard input (-) can be named once"},
+      {{"a.txt", "--memory"}, "--memory needs a size"},
+      {{"--memory", "lots", "a.txt"}, "\"lots\""},
+      {{"--memory=0", "a.txt"}, "not \"0\""},
+      {{"--temp-dir", "", "a.txt"}, "--temp-dir needs a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -107,6 +111,40 @@ TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(a.action, Action::UsageError);
     EXPECT_NE(a.problem.find(c.problem), std::string::npos) << a.problem;
   }
+}
+
+TEST(CliArguments, MemoryAndTempDir) {
+  const CliArguments a = ParseArguments({"--memory", "512M", "--temp-dir=/big/disk", "a.txt"});
+  EXPECT_EQ(a.action, Action::Run) << a.problem;
+  EXPECT_EQ(a.memory, uint64_t{512} << 20);
+  EXPECT_EQ(a.tempDir, "/big/disk");
+  const CliArguments none = ParseArguments({"a.txt"});
+  EXPECT_EQ(none.memory, 0u) << "from the machine";
+  EXPECT_EQ(none.tempDir, "") << "the output's folder";
+}
+
+TEST(CliArguments, SizesInBytesOrPowersOf1024) {
+  struct Case {
+    std::string text;
+    std::optional<uint64_t> bytes;
+  } cases[] = {
+      {"100000", 100000},
+      {"512M", uint64_t{512} << 20},
+      {"4G", uint64_t{4} << 30},
+      {"4g", uint64_t{4} << 30},
+      {"1536k", 1536 * 1024},
+      {"2T", uint64_t{2} << 40},
+      {"0", std::nullopt},
+      {"", std::nullopt},
+      {"M", std::nullopt},
+      {"4GB", std::nullopt},
+      {"-4G", std::nullopt},
+      {"1.5G", std::nullopt},
+      {"18446744073709551616", std::nullopt},  // 2^64
+      {"16777216T", std::nullopt},               // 2^64 bytes
+      {"16777215T", uint64_t{16777215} << 40},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSize(c.text), c.bytes) << c.text;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli_run.h"
 #include "memory_file_system.h"
 #include "messages.h"
+#include "reference_pipeline.h"
 #include "temp_dir.h"
 
 namespace chenglan::cli {
@@ -59,6 +60,38 @@ TEST(CliRun, OutputBesideEachInputUnderTheNameRule) {
                             msg::kDeleted, msg::kFilePath + b, msg::kFinished}));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
+}
+
+// On every platform (under Wine too) the pieces-and-merge path on the real
+// file system: a file eight times its --memory, with repeats, NULs and lone
+// CRs, gives the bytes of the record pipeline, and its runs leave no file.
+TEST(CliRun, AFileSeveralTimesItsMemoryGivesTheSameBytes) {
+  std::mt19937 rng(11);
+  std::string input;
+  for (int i = 0; i < 40000; ++i) {
+    input += "kw" + std::to_string(rng() % 15000);
+    if (i % 97 == 0) input += "\r\0x"s;
+    input += "\r\n";
+  }
+  const auto expected = testing::ReferenceDedup(input, 1);
+  testing::TempDir dir, temp;
+  const std::string in = dir.Path("big.txt");
+  testing::WriteFile(in, input);
+  for (const std::string& tempDir : {std::string(), temp.Dir().string()}) {
+    SCOPED_TRACE("temp folder \"" + tempDir + "\"");
+    std::vector<std::string> args{"--memory", std::to_string(input.size() / 8)};
+    if (!tempDir.empty()) args.insert(args.end(), {"--temp-dir", tempDir});
+    args.push_back(in);
+    const Ran r = RunLine(args);
+    EXPECT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_TRUE(testing::ReadFile(Out(in)) == expected.output);
+    ASSERT_EQ(r.progress.size(), 6u);
+    EXPECT_EQ(r.progress[2], msg::kToDeletePrefix + std::to_string(expected.duplicates) + msg::kToDeleteSuffix);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 2u) << "the input and its output, nothing else";
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Dir()));
+  }
 }
 
 TEST(CliRun, NamedOutputQuietAndModeTwo) {
@@ -225,8 +258,8 @@ TEST(CliRun, StandardInputAndOutput) {
 TEST(CliRun, HelpAndVersion) {
   const Ran help = RunLine({"--help"});
   EXPECT_EQ(help.status, kExitDone);
-  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [-q] FILE...", 0), 0u);
-  for (const char* option : {"--line-ends", "--union", "standard input"}) {
+  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [--memory SIZE]", 0), 0u);
+  for (const char* option : {"--line-ends", "--union", "standard input", "--memory", "--temp-dir"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find(msg::kOutputSuffix), std::string::npos);

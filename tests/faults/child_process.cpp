@@ -6,10 +6,10 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,6 +101,27 @@ int64_t Child::WritingIn(const std::string& folder) const {
   }
   ::closedir(d);
   return largest;
+}
+
+int Child::NamelessOpenIn(const std::string& folder, int* withBytes) const {
+  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  DIR* d = ::opendir(fds.c_str());
+  if (d == nullptr) return 0;
+  int count = 0, full = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string fd = fds + "/" + e->d_name;
+    char target[4096];
+    const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+    if (n <= 0) continue;
+    const std::string link(target, static_cast<size_t>(n));
+    if (!link.starts_with(folder + "/") || !link.ends_with(" (deleted)")) continue;
+    ++count;
+    struct stat st {};
+    if (::stat(fd.c_str(), &st) == 0 && st.st_size > 0) ++full;
+  }
+  ::closedir(d);
+  if (withBytes) *withBytes = full;
+  return count;
 }
 
 void Child::Signal(int signal) {

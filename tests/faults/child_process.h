@@ -37,6 +37,10 @@ class Child {
   bool HasEnded();
   // Whether the running child has the file at path open now.
   bool HasOpen(const std::string& path) const;
+  // How many files without a name (made with O_TMPFILE, or removed while
+  // open) in folder the running child has open, and how many of those hold
+  // bytes.
+  int NamelessOpenIn(const std::string& folder, int* withBytes = nullptr) const;
   // The size of the largest file in folder that the child has open for
   // writing, named or not; -1 when it writes none there.
   int64_t WritingIn(const std::string& folder) const;

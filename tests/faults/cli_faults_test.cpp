@@ -21,6 +21,7 @@
 #include "folder_snapshot.h"
 #include "generated_lines.h"
 #include "messages.h"
+#include "small_disk.h"
 #include "temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -174,37 +175,6 @@ TEST(CliFaults, EachFaultIsReportedAndTheFolderKeptOrTheOutputReplacedWhole) {
   }
 }
 
-// A small file system of its own, mounted for the test and gone afterwards.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& where, const char* size) : where_(where) {
-    if (!testing::MakeDirectory(where)) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    const std::string options = std::string("size=") + size;
-    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      error_ = std::strerror(errno);
-    }
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-  uint64_t FreeBytes() const {
-    struct statvfs s {};
-    ::statvfs(where_.c_str(), &s);
-    return static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
-  }
-
- private:
-  std::string where_, error_;
-  bool mounted_ = false;
-};
-
 TEST(CliFullDisk, AFullDiskKeepsTheEarlierOutputAndGivesItsSpaceBack) {
   testing::TempDir dir;
   const std::string disk = dir.Path("disk");
@@ -298,21 +268,41 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
       << "the next run replaces the output whole";
 }
 
-TEST(CliOutOfMemory, RunningOutOfMemoryIsReportedAndWritesNothing) {
+TEST(CliOutOfMemory, AFileLargerThanTheAddressSpaceAllowsIsSortedInPieces) {
 #ifdef CHENGLAN_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   testing::TempDir dir;
-  // 72 MB in 4 M lines: read whole it fits the limit, sorted it does not.
+  // 72 MB in 4 M lines: read whole it fits the limit, sorted in memory it
+  // would not; the budget read from the limit sends it to pieces on disk.
   const auto lines = testing::DistinctHexLines(4'000'000);
-  const Snapshot before = {{"list.txt", FileEntry(lines.input)},
-                           {Out("list.txt"), FileEntry(kEarlier)}};
-  ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), before));
+  ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), {{"list.txt", FileEntry(lines.input)},
+                                                        {Out("list.txt"), FileEntry(kEarlier)}}));
   const auto ended = testing::RunToEnd({kCli, dir.Path("list.txt")},
                                        {.addressSpace = lines.input.size() + (48 << 20)});
   EXPECT_EQ(ended.signal, 0) << "no crash";
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) ==
+              (Snapshot{{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(lines.output)}}))
+      << "the whole output, no temporary file";
+}
+
+TEST(CliOutOfMemory, ALineLongerThanTheBudgetIsReportedAndWritesNothing) {
+#ifdef CHENGLAN_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  testing::TempDir dir;
+  // Two lines of 40 MB under a limit that leaves the smallest budget: the
+  // merge cannot hold them, whatever it does.
+  const std::string line(40 << 20, 'L');
+  const std::string input = "a\r\n" + line + "\r\nb\r\n" + line + "x";
+  const Snapshot before = {{"list.txt", FileEntry(input)}, {Out("list.txt"), FileEntry(kEarlier)}};
+  ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), before));
+  const auto ended = testing::RunToEnd({kCli, dir.Path("list.txt")}, {.addressSpace = 112 << 20});
+  EXPECT_EQ(ended.signal, 0) << "no crash";
   EXPECT_EQ(ended.exitCode, 1) << ended.err;
-  EXPECT_NE(ended.err, "");
+  ExpectReason(ended, {"out of memory"});
+  EXPECT_NE(ended.out.find(messages::kOutOfMemory), std::string::npos) << ended.out;
   EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) == before)
       << "input and earlier output unchanged, no temporary file";
 }

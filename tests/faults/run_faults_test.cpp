@@ -38,13 +38,15 @@ struct Logged {
 struct Watch {
   std::vector<Logged> lines;
   int queries = 0;
+  uint64_t memoryBudget = 0;  // the machine's
   RunOutcome Run(const std::string& path, FileSystem& files) {
     auto query = [this] { return ++queries, 1; };
     return RunDedup(path, query, query,
                     {.progress = [this](std::string_view m, int32_t c) {
                        lines.push_back({std::string(m), c});
                      },
-                     .files = &files});
+                     .files = &files,
+                     .memoryBudget = memoryBudget});
   }
 };
 
@@ -191,7 +193,9 @@ TEST(MemoryFaults, RunningOutOfMemoryWritesNothingAndKeepsTheEarlierOutput) {
     std::vector<Logged> (*lines)(const std::string& in);
     int queries;
   } cases[] = {
-      {"a file larger than any memory",
+      // (Within a budget the file is sorted in pieces instead: this one lets
+      // it be sorted in memory.)
+      {"a file larger than any memory, with a budget larger still",
        [](FaultyFiles& f) {
          f.askedSize = [](uint64_t) { return std::numeric_limits<uint64_t>::max(); };
        },
@@ -226,6 +230,7 @@ TEST(MemoryFaults, RunningOutOfMemoryWritesNothingAndKeepsTheEarlierOutput) {
     FaultyFiles files;
     c.arrange(files);
     Watch watch;
+    watch.memoryBudget = std::numeric_limits<uint64_t>::max();
     const RunOutcome outcome = watch.Run(in, files);
 
     EXPECT_EQ(outcome.status, RunOutcome::Status::OutOfMemory);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "console_title.h"
 #include "file_dialog.h"
 #include "message_loop.h"
 #include "run_directory.h"
@@ -23,7 +24,10 @@ void RunProgram(JobSettings settings, void (*beforeEnd)()) {
 }
 
 JobSettings SystemJobSettings() {
-  return JobSettings{.dialogs = &SystemDialogBackend(), .runDirectory = RunDirectory()};
+  JobSettings settings{.dialogs = &SystemDialogBackend(), .runDirectory = RunDirectory()};
+  // A list larger than memory takes minutes: the console's title says how far it is.
+  settings.run.meter = TitleMeter(SystemConsoleTitle());
+  return settings;
 }
 
 }  // namespace chenglan::win32

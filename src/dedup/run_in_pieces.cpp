@@ -1,0 +1,295 @@
+// A file larger than the budget: read in pieces at line boundaries, each piece
+// sorted and freed of its duplicates by the engine into a sorted run on disk,
+// then the runs merged into the output's temporary file.
+#include <algorithm>
+#include <future>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "block_writer.h"
+#include "memory_budget.h"
+#include "messages.h"
+#include "piece_reader.h"
+#include "run_steps.h"
+#include "sorted_lines.h"
+#include "sorted_runs.h"
+#include "text_encoding.h"
+
+namespace chenglan {
+namespace {
+
+constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
+constexpr size_t kLargestChunk = size_t{16} << 20;
+// Runs are written in blocks of 4 MiB, smaller only under tiny budgets.
+constexpr uint64_t kRunBlock = uint64_t{4} << 20;
+// Each run of a merge is read in blocks of at least a 256th of the budget, and
+// at least 4 KiB, up to 1 MiB, so that a merge reads sequentially even on a
+// disk that seeks; fewer runs get larger blocks.
+constexpr uint64_t kSmallestRunBuffer = uint64_t{1} << 20;
+constexpr size_t kLargestRunBuffer = size_t{16} << 20;
+constexpr size_t kMostRunsAtOnce = 512;
+
+// The folder that holds path ("" for the working folder).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+template <class Offset>
+uint64_t SortPieceToRun(PieceSlot& slot, const EngineTuning& tuning, LineEnd end, RunWriter& writer,
+                        std::vector<RunExtent>& runs, bool& written) {
+  const SortedLines<Offset> lines(slot.block.Data(), slot.size, tuning, end);
+  writer.Begin();
+  const uint64_t n = lines.Count();
+  for (uint64_t i = 1; i <= n; ++i) {
+    if (!lines.EqualsNext(i)) writer.AppendLine(lines.Line(i));
+  }
+  written = writer.End(runs);
+  return n;
+}
+
+// Pieces smaller than this are read in turn: a thread would cost more than it saves.
+constexpr uint64_t kReadAheadFrom = uint64_t{1} << 20;
+
+// Starts the read of the next piece, on a thread of its own when it pays and
+// one can be had.
+std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into, const PieceSlot& after,
+                                           bool alongside) {
+  auto read = [&reader, &into, &after] { return reader.Next(into, &after); };
+  try {
+    if (alongside) return std::async(std::launch::async, read);
+  } catch (const std::system_error&) {
+  }
+  return std::async(std::launch::deferred, read);
+}
+
+class PiecesRun {
+ public:
+  PiecesRun(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
+            const FileIdentity& like, RunOutcome& outcome)
+      : input_(input),
+        encoding_(DetectEncoding(head, input.Size())),
+        // A mark belongs to no line: the pieces begin after it.
+        head_(head.substr(MarkOf(encoding_).size())),
+        headBytes_(head.size()),
+        budget_(budget),
+        end_(end),
+        job_(job),
+        like_(like),
+        outcome_(outcome),
+        options_(job.options) {
+    folder_ = options_.tempFolder.empty() ? FolderOf(outcome.outputPath) : options_.tempFolder;
+  }
+
+  void Go() {
+    // Two pieces at a time, one read while the other is sorted; each costs
+    // its bytes and a 12-byte reference per line.
+    const uint64_t pieceLimit = std::max<uint64_t>(budget_ / 2, 1);
+    const size_t perLine = pieceLimit <= std::numeric_limits<uint32_t>::max() ? sizeof(LineRef<uint32_t>)
+                                                                              : sizeof(LineRef<uint64_t>);
+    const size_t chunk = static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
+    PieceReader reader(input_, head_, end_, pieceLimit, perLine, chunk, kPadding);
+    if (options_.meter) {
+      const uint64_t total = input_.Size();
+      reader.onRead = [this, total](uint64_t done) {
+        options_.meter({RunProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
+      };
+    }
+    PieceSlot slots[2];
+    slots[0].block = LargeBlock(reader.SlotBytes());
+    PieceReader::Result result = reader.Next(slots[0], nullptr);
+    if (result == PieceReader::Result::Failed) return ReadFailed(reader.Error());
+    if (result == PieceReader::Result::Piece && reader.Done(slots[0])) {
+      // The whole file in one piece after all (its lines are long): as in memory.
+      if (!ReadAsOpened(reader)) return;
+      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, end_, job_, like_, outcome_);
+      return;
+    }
+    slots[1].block = LargeBlock(reader.SlotBytes());
+
+    scratch_ = job_.files.CreateScratch(folder_, outcome_.error);
+    if (!scratch_) return WriteFailed(job_, outcome_);
+    RunWriter writer(*scratch_, RunBlock());
+    for (size_t cur = 0; result != PieceReader::Result::End; cur = 1 - cur) {
+      if (result == PieceReader::Result::Failed) return ReadFailed(reader.Error());
+      PieceSlot& slot = slots[cur];
+      PieceSlot& other = slots[1 - cur];
+      bool written = true;
+      if (result == PieceReader::Result::LongLine) {
+        writer.BeginLongLine();
+        const bool read = reader.StreamLongLine(slot, [&](std::string_view part) {
+          written = written && writer.AppendPart(part);
+        });
+        if (!read) return ReadFailed(reader.Error());
+        written = written && writer.EndLongLine(runs_);
+        ++lines_;
+        if (!written) return ScratchFailed();
+        result = reader.Next(other, &slot);
+        continue;
+      }
+      auto ahead = ReadAhead(reader, other, slot, pieceLimit >= kReadAheadFrom);
+      if (pieceLimit <= std::numeric_limits<uint32_t>::max()) {
+        lines_ += SortPieceToRun<uint32_t>(slot, options_.engine, end_, writer, runs_, written);
+      } else {
+        lines_ += SortPieceToRun<uint64_t>(slot, options_.engine, end_, writer, runs_, written);
+      }
+      result = ahead.get();
+      if (!written) return ScratchFailed();
+    }
+    if (!ReadAsOpened(reader)) return;
+    slots[0] = PieceSlot();
+    slots[1] = PieceSlot();
+    Merge();
+  }
+
+ private:
+  // Whether the input was read to its end with as many bytes as it had when it
+  // was opened, and unchanged since: else its last piece may be torn.
+  bool ReadAsOpened(const PieceReader& reader) {
+    const uint64_t told = input_.Size();
+    if (told != 0 && headBytes_ + reader.BytesRead() != told) {
+      ReadFailed("cannot read " + job_.filePath + ": the file changed while it was read");
+      return false;
+    }
+    if (!input_.Unchanged()) {
+      ReadFailed(input_.Error());
+      return false;
+    }
+    return true;
+  }
+
+  void ReadFailed(const std::string& error) {
+    outcome_.error = error;
+    chenglan::ReadFailed(job_, job_.filePath, outcome_);
+  }
+
+  void ScratchFailed() {
+    outcome_.error = scratch_->Error();
+    WriteFailed(job_, outcome_);
+  }
+
+  size_t RunBlock() const { return static_cast<size_t>(std::clamp<uint64_t>(budget_ / 16, 4096, kRunBlock)); }
+
+  size_t FanIn() const {
+    if (options_.mergeFanIn >= 2) return options_.mergeFanIn;
+    const uint64_t buffers = budget_ / 4 / std::clamp<uint64_t>(budget_ / 256, 4096, kSmallestRunBuffer);
+    return static_cast<size_t>(std::clamp<uint64_t>(buffers, 2, kMostRunsAtOnce));
+  }
+
+  // A quarter of the budget for the runs' buffers; the rest for a line longer
+  // than them.
+  size_t BufferFor(size_t runs) const {
+    return static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / std::max<size_t>(runs, 1), 64, kLargestRunBuffer));
+  }
+  size_t MaxLine() const {
+    return static_cast<size_t>(std::min<uint64_t>(budget_ - budget_ / 4, std::numeric_limits<size_t>::max() / 2));
+  }
+
+  std::function<void(uint64_t, uint64_t)> MergeMeter() const {
+    if (!options_.meter) return {};
+    return [this](uint64_t done, uint64_t total) {
+      options_.meter({RunProgress::Phase::Merging, done, total});
+    };
+  }
+
+  void Merge() {
+    // Passes of at most FanIn runs each, until one pass can take them all.
+    const size_t fanIn = FanIn();
+    while (runs_.size() > fanIn) {
+      auto next = job_.files.CreateScratch(folder_, outcome_.error);
+      if (!next) return WriteFailed(job_, outcome_);
+      RunWriter writer(*next, RunBlock());
+      std::vector<RunExtent> merged;
+      for (size_t first = 0; first < runs_.size(); first += fanIn) {
+        const std::vector<RunExtent> group(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                                           runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fanIn, runs_.size())));
+        writer.Begin();
+        if (!MergeOrFail(group, [&writer](std::string_view line) { writer.AppendLine(line); })) {
+          writer.End(merged);
+          return;
+        }
+        if (!writer.End(merged)) {
+          outcome_.error = next->Error();
+          return WriteFailed(job_, outcome_);
+        }
+      }
+      scratch_ = std::move(next);  // the runs before are gone with their file
+      runs_ = std::move(merged);
+    }
+
+    const int mode = AskMode(job_);
+    auto file = OpenOutputFor(job_, like_, encoding_, outcome_);
+    if (!file) return WriteFailed(job_, outcome_);
+    uint64_t distinct = 0;
+    bool written = false;
+    {
+      BlockWriter out(*file, end_);
+      // Both walks give the same bytes; neither leaves the output empty, and
+      // the merge then only counts.
+      std::function<void(std::string_view)> sink;
+      if (mode != 0) sink = [&out](std::string_view line) { out.AppendLine(line); };
+      if (!MergeOrFail(runs_, sink, &distinct)) return;
+      written = out.Finish();
+    }
+    scratch_.reset();
+
+    // The count of duplicates over the whole file is known only now that the
+    // merge has written the output's temporary file: the lines that come after
+    // the sort in memory come here, right before the move over the output.
+    outcome_.lines = lines_;
+    outcome_.duplicates = lines_ - distinct;
+    using messages::kColourProgress;
+    job_.log(messages::kSorted, kColourProgress);
+    job_.log(Join(messages::kToDeletePrefix, std::to_string(outcome_.duplicates) + messages::kToDeleteSuffix),
+             kColourProgress);
+    job_.log(messages::kDeleted, kColourProgress);
+    job_.log(Join(messages::kFilePath, job_.filePath), kColourProgress);
+    if (written) written = file->Commit();
+    if (!written) {
+      outcome_.error = file->Error();
+      return WriteFailed(job_, outcome_);
+    }
+    job_.log(messages::kFinished, kColourProgress);
+  }
+
+  bool MergeOrFail(const std::vector<RunExtent>& runs, const std::function<void(std::string_view)>& out,
+                   uint64_t* distinct = nullptr) {
+    try {
+      const uint64_t n = MergeRuns(*scratch_, runs, BufferFor(runs.size()), MaxLine(), out, MergeMeter());
+      if (distinct) *distinct = n;
+      return true;
+    } catch (const ScratchFailure& failure) {
+      outcome_.error = failure.what();
+      WriteFailed(job_, outcome_);
+      return false;
+    }
+  }
+
+  InputFile& input_;
+  TextEncoding encoding_;
+  std::string head_;    // the first bytes read, after the mark
+  size_t headBytes_;    // and before
+  uint64_t budget_;
+  LineEnd end_;
+  const Job& job_;
+  const FileIdentity& like_;
+  RunOutcome& outcome_;
+  const RunOptions& options_;
+  std::string folder_;
+  std::unique_ptr<ScratchFile> scratch_;
+  std::vector<RunExtent> runs_;
+  uint64_t lines_ = 0;
+};
+
+}  // namespace
+
+void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
+                 const FileIdentity& like, RunOutcome& outcome) {
+  PiecesRun(input, head, budget, end, job, like, outcome).Go();
+}
+
+}  // namespace chenglan

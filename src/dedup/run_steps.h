@@ -1,0 +1,59 @@
+// The steps that a run in memory and a run in pieces share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "run_dedup.h"
+#include "text_encoding.h"
+
+namespace chenglan {
+
+// What the steps of one run work with.
+struct Job {
+  const ModeQuery& mode1Query;
+  const ModeQuery& mode2Query;
+  const ProgressSink& log;
+  FileSystem& files;
+  const RunOptions& options;
+  // What "文件路径" names: the input, or the output of several inputs.
+  std::string filePath;
+  bool IsStandard(const std::string& path) const {
+    return options.standardStreams && path == kStandardStream;
+  }
+};
+
+std::string Join(std::string_view a, std::string_view b);
+
+// The mode of the output walk as the radio buttons stand now: 1, 2, or 0 for
+// neither (an empty output).
+int AskMode(const Job& job);
+
+// Logs that the input could not be read, or the output not written, and marks
+// the run failed.
+void ReadFailed(const Job& job, const std::string& path, RunOutcome& outcome);
+void WriteFailed(const Job& job, RunOutcome& outcome);
+
+// The output's file, with the mark of the encoding written and UTF-16 encoded
+// on the way; null with outcome.error set when it cannot be had. like: the file
+// whose permission bits a new output takes (the first input).
+std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like, TextEncoding encoding,
+                                               RunOutcome& outcome);
+
+// Sorts the lines of data (size bytes followed by the engine's padding, in
+// the encoding's sortable form) and writes the output: the run from "排序完毕"
+// to its last line.
+void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
+                          const FileIdentity& like, RunOutcome& outcome);
+
+// What sorting size bytes in memory costs at most.
+uint64_t InMemoryCost(uint64_t size);
+
+// A file larger than the budget: sorted runs on disk, merged into the output.
+// head: the file's first bytes (up to 3), already read from input.
+void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
+                 const FileIdentity& like, RunOutcome& outcome);
+
+}  // namespace chenglan

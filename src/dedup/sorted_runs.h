@@ -1,0 +1,91 @@
+// Sorted runs on disk and their merge. A run is a piece's distinct lines in
+// descending byte order, each followed by a NUL (lines never hold one, so the
+// form does not depend on how the input's lines ended); the runs of a pass lie
+// one after another in one scratch file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "block_writer.h"
+#include "file_system.h"
+
+namespace chenglan {
+
+// Where one run lies in its scratch file.
+struct RunExtent {
+  uint64_t begin = 0;
+  uint64_t end = 0;
+  uint64_t Size() const { return end - begin; }
+};
+
+// Scratch space could not be read back, or held what no run can hold.
+class ScratchFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Runs being appended to one scratch file, through one writer thread for all.
+class RunWriter {
+ public:
+  RunWriter(ScratchFile& file, size_t blockSize);
+  // Opens a run.
+  void Begin() { begin_ = written_; }
+  void AppendLine(std::string_view line) { writer_->AppendLine(line); }
+  // Closes the run; false when a write failed (the file's Error says why).
+  bool End(std::vector<RunExtent>& runs);
+
+  // A run of one line that comes in parts (longer than a piece), written
+  // straight to the file: no run may be open.
+  void BeginLongLine() { begin_ = written_; }
+  bool AppendPart(std::string_view part);
+  bool EndLongLine(std::vector<RunExtent>& runs);
+
+ private:
+  ScratchFile& file_;
+  size_t blockSize_;
+  uint64_t written_ = 0;  // by the writer's thread, read once it is idle
+  uint64_t begin_ = 0;
+  std::unique_ptr<BlockWriter> writer_;
+};
+
+// The lines of one run, read in large blocks. A line longer than the buffer
+// grows it, up to maxLine; a longer one throws std::bad_alloc.
+class RunCursor {
+ public:
+  RunCursor(ScratchFile& file, RunExtent extent, size_t bufferSize, size_t maxLine);
+  // The next line; false after the last. Throws ScratchFailure when the file
+  // cannot be read.
+  bool Next();
+  std::string_view Line() const { return line_; }
+  // The line's first eight bytes as a number, in the lines' order.
+  uint64_t Key() const { return key_; }
+  uint64_t Consumed() const { return pos_ - extent_.begin - (filled_ - next_); }
+
+ private:
+  ScratchFile& file_;
+  RunExtent extent_;
+  uint64_t pos_;  // next byte of the file to read
+  size_t maxLine_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t next_ = 0;  // where the line after the current one begins
+  size_t filled_ = 0;
+  std::string_view line_;
+  uint64_t key_ = 0;
+};
+
+// Merges the runs of a scratch file in descending order, each distinct line
+// once, into out (when empty the lines are only counted). Returns how many
+// lines were passed on. progress(done, total) is told the run bytes read now
+// and then.
+uint64_t MergeRuns(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferSize,
+                   size_t maxLine, const std::function<void(std::string_view)>& out,
+                   const std::function<void(uint64_t, uint64_t)>& progress);
+
+}  // namespace chenglan

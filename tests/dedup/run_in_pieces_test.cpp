@@ -1,0 +1,281 @@
+// Files larger than the budget: pieces, sorted runs and a merge must give the
+// bytes, counts and progress lines of the run in memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "choppy_file_system.h"
+#include "memory_budget.h"
+#include "memory_file_system.h"
+#include "messages.h"
+#include "reference_pipeline.h"
+#include "run_dedup.h"
+
+namespace chenglan {
+namespace {
+
+using namespace std::string_literals;
+namespace msg = messages;
+
+struct Result {
+  RunOutcome outcome;
+  std::string output;
+  std::vector<std::string> log;
+  int scratchFiles = 0;
+};
+
+Result RunPieces(const std::string& input, int mode, uint64_t budget, size_t fanIn = 0, size_t readsOf = 0,
+                 unsigned threads = 1, LineEndRule lineEnds = LineEndRule::CrLf) {
+  testing::MemoryFileSystem memory;
+  memory.files["in"] = input;
+  testing::ChoppyFileSystem files(memory, readsOf);
+  Result r;
+  RunOptions options;
+  options.files = &files;
+  options.progress = [&r](std::string_view m, int32_t) { r.log.emplace_back(m); };
+  options.memoryBudget = budget;
+  options.mergeFanIn = fanIn;
+  options.lineEnds = lineEnds;
+  options.engine.threads = threads;
+  options.engine.parallelBytes = 64;  // the engine's threads on small pieces too
+  r.outcome = RunDedup("in", [mode] { return mode == 1 ? 1 : 0; }, [mode] { return mode == 2 ? 1 : 0; }, options);
+  r.output = memory.files[OutputPathFor("in")];
+  r.scratchFiles = files.scratchFiles;
+  EXPECT_EQ(memory.files["in"], input) << "the input is only read";
+  return r;
+}
+
+// Under Wine each run costs a hundred times more (threads, fresh pages): the
+// Windows build checks fewer random inputs and read sizes.
+#ifdef _WIN32
+constexpr int kRounds = 3;
+constexpr size_t kReadSizes[] = {0, 3};
+#else
+constexpr int kRounds = 12;
+constexpr size_t kReadSizes[] = {0, 1, 3};
+#endif
+
+std::vector<std::string> SixLines(uint64_t d) {
+  return {msg::kDirectory + "in"s, msg::kSorted, msg::kToDeletePrefix + std::to_string(d) + msg::kToDeleteSuffix,
+          msg::kDeleted, msg::kFilePath + "in"s, msg::kFinished};
+}
+
+// Random bytes in lines: CR LF ends, lone CRs and LFs, NULs inside lines,
+// empty lines, lines repeated many times, a few lines longer than a piece.
+std::string RandomInput(std::mt19937& rng, size_t lines, size_t longLine) {
+  std::vector<std::string> pool;
+  const char alphabet[] = {'a', 'b', 'c', 'z', '\r', '\n', '\0', '\x80', '\xff', ' '};
+  for (int i = 0; i < 24; ++i) {
+    std::string line;
+    const size_t length = rng() % 6 == 0 ? longLine + rng() % 20 : rng() % 12;
+    for (size_t k = 0; k < length; ++k) line += alphabet[rng() % (i % 3 == 0 ? 10 : 4)];
+    pool.push_back(line);
+  }
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    text += pool[rng() % (i % 2 ? pool.size() : 5)];  // the first five come often
+    if (i + 1 < lines || rng() % 2) text += "\r\n";
+  }
+  return text;
+}
+
+TEST(RunInPieces, SameBytesCountsAndLinesAsInMemory) {
+  std::mt19937 rng(20261212);
+  struct Case {
+    const char* name;
+    uint64_t budget;
+    size_t fanIn;
+    size_t readsOf;
+    unsigned threads;
+  } cases[] = {
+      {"tiny pieces, many runs, one pass", 160, 1000, 0, 1},
+      {"tiny pieces sorted on two threads, reads of 3 bytes", 200, 1000, 3, 2},
+      {"runs merged two at a time, many passes", 160, 2, 0, 1},
+      {"three at a time, reads of 7 bytes", 300, 3, 7, 1},
+      {"larger pieces on two threads, fan-in from the budget", 1500, 0, 0, 2},
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    // Long lines longer than the pieces of the smallest budgets, and shorter
+    // than three quarters of them (longer ones may run out of memory).
+    const std::string input = RandomInput(rng, 20 + rng() % 300, 85);
+    const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
+    for (const Case& c : cases) {
+      for (int mode : {1, 2}) {
+        SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round) + ", mode " + std::to_string(mode));
+        const Result r = RunPieces(input, mode, c.budget, c.fanIn, c.readsOf, c.threads);
+        ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done) << r.outcome.error;
+        EXPECT_EQ(r.output, expected.output);
+        EXPECT_EQ(r.outcome.lines, static_cast<uint64_t>(expected.lines));
+        EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
+        EXPECT_EQ(r.log, SixLines(r.outcome.duplicates));
+      }
+    }
+  }
+}
+
+TEST(RunInPieces, MoreRunsThanOnePassHoldsTakeMorePasses) {
+  std::mt19937 rng(7);
+  const std::string input = RandomInput(rng, 400, 20);
+  const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
+  const Result onePass = RunPieces(input, 1, 120, 1000);
+  const Result passes = RunPieces(input, 1, 120, 2);
+  EXPECT_EQ(onePass.scratchFiles, 1);
+  EXPECT_GT(passes.scratchFiles, 3) << "runs two at a time: one file per pass";
+  EXPECT_EQ(onePass.output, expected.output);
+  EXPECT_EQ(passes.output, expected.output);
+  EXPECT_EQ(passes.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
+}
+
+// Every place of a piece's end, a read's end and a CR LF against each other:
+// the budget moves the cuts one byte at a time.
+TEST(RunInPieces, CrLfSplitAtEveryPieceBoundary) {
+  const std::string input = "ab\r\n\r\nb\rc\r\n\nab\r\nx\0y\r\n\r\r\n\nz\r\nab\r\r\nb\rc\r\nx\r\n"s;
+  const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
+  for (uint64_t budget = 8; budget <= 2 * input.size() + 40; ++budget) {
+    for (size_t readsOf : kReadSizes) {
+      SCOPED_TRACE("budget " + std::to_string(budget) + ", reads of " + std::to_string(readsOf));
+      const Result r = RunPieces(input, 1, budget, 0, readsOf);
+      ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done);
+      EXPECT_EQ(r.output, expected.output);
+      EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
+    }
+  }
+}
+
+TEST(RunInPieces, EdgeShapes) {
+  struct Case {
+    std::string name, input;
+  } cases[] = {
+      {"one line longer than a piece", std::string(500, 'q')},
+      {"long line with a NUL early, then more", "ab" + std::string(1, '\0') + std::string(400, 'r') + "\r\nab\r\nzz"},
+      {"long line whose CR LF is split by reads", std::string(333, 's') + "\r\n" + std::string(333, 's') + "\r\nt"},
+      {"a NUL ends a line begun long before", std::string(300, 'u') + "\0tail\r\n"s + std::string(300, 'u')},
+      {"only CR LF", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+      {"ends with CR LF CR LF", "b\r\na\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n\r\n"},
+      {"LF only: one line", "b\na\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\n"},
+      {"one line repeated", [] { std::string s; for (int i = 0; i < 200; ++i) s += "same\r\n"; return s; }()},
+  };
+  for (const auto& c : cases) {
+    const testing::ReferenceResult expected = testing::ReferenceDedup(c.input, 1);
+    size_t longest = 0;  // of the texts, as the output holds them
+    for (size_t p = 0, q; (q = expected.output.find("\r\n", p)) != std::string::npos; p = q + 2) {
+      longest = std::max(longest, q - p);
+    }
+    for (uint64_t budget : {16, 40, 100, 700}) {
+      for (size_t readsOf : {0, 3}) {
+        SCOPED_TRACE(c.name + ", budget " + std::to_string(budget) + ", reads of " + std::to_string(readsOf));
+        const Result r = RunPieces(c.input, 2, budget, 0, readsOf);
+        if (longest > budget - budget / 4 && r.outcome.status == RunOutcome::Status::OutOfMemory) {
+          EXPECT_EQ(r.output, "") << "nothing written";
+          continue;
+        }
+        ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done) << r.outcome.error;
+        EXPECT_EQ(r.output, expected.output);
+        EXPECT_EQ(r.outcome.lines, static_cast<uint64_t>(expected.lines));
+        EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
+      }
+    }
+  }
+}
+
+// An input beside an earlier output, in memory, with the run's log.
+struct Setting {
+  testing::MemoryFileSystem memory;
+  std::vector<std::string> log;
+  RunOptions options;
+  Setting(const std::string& input, uint64_t budget) {
+    memory.files["in"] = input;
+    memory.files[OutputPathFor("in")] = "earlier";
+    options.files = &memory;
+    options.memoryBudget = budget;
+    options.progress = [this](std::string_view m, int32_t) { log.emplace_back(m); };
+  }
+};
+
+// The line-end rules and a UTF-8 mark: the same bytes as the run in memory
+// under the same rule. (UTF-16 lists are sorted in memory whatever their size.)
+TEST(RunInPieces, LineEndRulesAndAMarkAsInMemory) {
+  std::mt19937 rng(5);
+  std::string lf, crlf;
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = "w" + std::to_string(rng() % 90) + (i % 17 == 0 ? "\r" : "");
+    lf += line + "\n";
+    crlf += line + "\r\n";
+  }
+  const std::string inputs[] = {lf, crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf, lf + "tail\r\nx"};
+  for (const std::string& input : inputs) {
+    for (LineEndRule rule : {LineEndRule::Auto, LineEndRule::Lf, LineEndRule::CrLf}) {
+      SCOPED_TRACE("input " + std::to_string(&input - inputs) + ", rule " + std::to_string(static_cast<int>(rule)));
+      const Result inMemory = RunPieces(input, 1, uint64_t{1} << 40, 0, 0, 1, rule);
+      const Result pieces = RunPieces(input, 1, 300, 0, 5, 1, rule);
+      ASSERT_EQ(pieces.outcome.status, RunOutcome::Status::Done) << pieces.outcome.error;
+      EXPECT_GE(pieces.scratchFiles, 1) << "done in pieces";
+      EXPECT_EQ(inMemory.scratchFiles, 0);
+      EXPECT_EQ(pieces.output, inMemory.output);
+      EXPECT_EQ(pieces.outcome.lines, inMemory.outcome.lines);
+      EXPECT_EQ(pieces.outcome.duplicates, inMemory.outcome.duplicates);
+    }
+  }
+}
+
+TEST(RunInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
+  std::mt19937 rng(3);
+  const std::string input = RandomInput(rng, 200, 30);
+  const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
+  std::vector<std::string> asked;
+  Setting s(input, 100);
+  auto& log = s.log;
+  auto query = [&](const char* name) {
+    return [&, name] {
+      // In pieces the queries come before the merge writes the output, so
+      // before the lines that need its count.
+      EXPECT_EQ(log.size(), 1u);
+      asked.push_back(name);
+      return 0;
+    };
+  };
+  const RunOutcome outcome = RunDedup("in", query("mode1"), query("mode2"), s.options);
+  EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+  EXPECT_EQ(asked, (std::vector<std::string>{"mode1", "mode2"}));
+  EXPECT_EQ(s.memory.files[OutputPathFor("in")], "");
+  EXPECT_EQ(outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
+  EXPECT_EQ(log, SixLines(outcome.duplicates));
+}
+
+TEST(RunInPieces, ALineLongerThanTheBudgetMayRunOutOfMemoryAndWritesNothing) {
+  Setting s("a\r\n" + std::string(5000, 'L') + "\r\nb\r\n" + std::string(5000, 'L'), 1000);
+  const RunOutcome outcome = RunDedup("in", [] { return 1; }, [] { return 0; }, s.options);
+  EXPECT_EQ(outcome.status, RunOutcome::Status::OutOfMemory);
+  EXPECT_EQ(s.log.back(), msg::kOutOfMemory);
+  EXPECT_EQ(s.memory.files[OutputPathFor("in")], "earlier");
+}
+
+TEST(MemoryBudget, FromTheMachinesReadings) {
+  constexpr uint64_t MiB = uint64_t{1} << 20, GiB = uint64_t{1} << 30;
+  struct Case {
+    const char* name;
+    MemoryReadings readings;
+    uint64_t budget;
+  } cases[] = {
+      {"64-bit, 16 GiB free, no address limit", {16 * GiB, 0}, 12 * GiB},
+      {"32-bit on 64-bit Windows: 4 GiB of addresses, 3.9 free", {16 * GiB, 3900 * MiB}, (3900 - 64) * MiB / 2},
+      {"32-bit on 32-bit Windows: 2 GiB, 1.8 free", {3 * GiB, 1843 * MiB}, (1843 - 64) * MiB / 2},
+      {"little physical memory rules", {1 * GiB, 3900 * MiB}, 768 * MiB},
+      {"an RLIMIT_AS of 512 MiB, 100 used", {16 * GiB, 412 * MiB}, 174 * MiB},
+      {"nearly nothing free: the smallest budget", {40 * MiB, 70 * MiB}, kSmallestBudget},
+      {"nothing known: one gigabyte", {0, 0}, 1 * GiB},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BudgetFrom(c.readings), c.budget) << c.name;
+}
+
+TEST(MemoryBudget, TheMachineIsRead) {
+  const MemoryReadings r = ReadMachineMemory();
+  EXPECT_GT(r.availablePhysical, 0u);
+  EXPECT_GE(BudgetFrom(r), kSmallestBudget);
+}
+
+}  // namespace
+}  // namespace chenglan
