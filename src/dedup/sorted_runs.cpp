@@ -1,3 +1,10 @@
+// The external side of a run: a k-way merge of sorted runs on disk (Knuth, The
+// Art of Computer Programming, vol. 3, 5.4.1, "Multiway merging"). Each run is
+// read through a RunCursor, one buffer at a time, and the cursors sit in a
+// binary heap whose top holds the largest line, compared by key first and by
+// text on a tie (Before, SiftDown). A line equal to the one last passed on comes
+// from another run and is dropped there, so the merge gives distinct lines. The
+// pieces become runs in run_in_pieces.cpp, sorted by the engine (sorted_lines.cpp).
 #include "sorted_runs.h"
 
 #include <algorithm>
