@@ -102,4 +102,45 @@ rc=0
 wait "$pid" || rc=$?
 pid=
 [ "$rc" = 0 ] || fail "exit code $rc"
-echo "PASS: output right, exit code 0"
+echo "ok: output right, exit code 0"
+
+# The window closed while a job writes: the process ends with exit code 0, the
+# earlier output stands (or the whole new one, when the move came first) and
+# the file being written is gone with it.
+mkdir "$work/big"
+big=$work/big/big.txt
+awk 'BEGIN { for (i = 1; i <= 8000000; i++) printf "%08x%08x\r\n", (i * 7919) % 2147483647, i }' >"$big"
+printf 'an earlier output\r\n' >"${big}_已去除重复完毕.txt"
+"${emulator[@]}" "$program" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+window=$(wait_for 60 xdotool search --all --onlyvisible --pid "$pid" --name 'v1\.0') ||
+  fail "no window of the program appeared the second time"
+xdotool mousemove --window "$window" 136 190 click 1
+dialog=$(wait_for 60 xdotool search --all --onlyvisible --pid "$pid" --name '打开要去重的文件') ||
+  fail "the open-file dialog did not appear the second time"
+sleep 1
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 "$(windows_path "$big")"
+xdotool key Return
+# The file being written has a name of the program's own pattern on Windows.
+wait_for 120 compgen -G "$work/big/.chenglan-*" >/dev/null || fail "the job's write was never seen"
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "Esc during a write did not end the program"
+rc=0
+wait "$pid" || rc=$?
+pid=
+[ "$rc" = 0 ] || fail "exit code $rc after Esc during a write"
+sleep 1  # the server closes the last handles of the process
+left=$(ls -A "$work/big")
+[ "$left" = "$(printf 'big.txt\nbig.txt_已去除重复完毕.txt')" ] || fail "files left beside the output: $left"
+if [ "$(head -c 17 "${big}_已去除重复完毕.txt")" = "an earlier output" ]; then
+  kept="the earlier output kept"
+elif [ "$(stat -c %s "${big}_已去除重复完毕.txt")" = "$(stat -c %s "$big")" ]; then
+  kept="the output moved into place whole just before the close"
+else
+  fail "a partial output stands: $(stat -c %s "${big}_已去除重复完毕.txt") bytes"
+fi
+echo "ok: the window closed during a write: exit code 0, $kept, nothing left"
+echo "PASS: output right, exit code 0; a close during a write leaves nothing"
