@@ -134,8 +134,8 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-  return "Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [--memory SIZE]\n"
-         "                          [--temp-dir DIR] [-q] FILE...\n"
+  // One line per form: the manual page's synopsis is made from these lines.
+  return "Usage: chenglan-dedup-cli [options] FILE...\n"
          "   or: chenglan-dedup-cli --union -o OUTPUT [options] FILE...\n"
          "Removes duplicate lines from each FILE: the file is cut into lines at every\n"
          "line end, the lines are sorted in descending byte order, every line equal to\n"

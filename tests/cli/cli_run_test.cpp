@@ -258,7 +258,7 @@ TEST(CliRun, StandardInputAndOutput) {
 TEST(CliRun, HelpAndVersion) {
   const Ran help = RunLine({"--help"});
   EXPECT_EQ(help.status, kExitDone);
-  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [-o OUTPUT] [--memory SIZE]", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [options] FILE...\n", 0), 0u);
   for (const char* option : {"--line-ends", "--union", "standard input", "--memory", "--temp-dir"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
