@@ -85,10 +85,14 @@ std::string Keyword(const std::vector<std::string>& words, uint64_t id) {
 }
 
 std::string Url(uint64_t id) {
-  static const char* const kHosts[] = {"https://www.example-shop.com/", "https://img.cdn.example.net/",
-                                       "http://blog.example.org/", "https://www.example-shop.com.cn/"};
-  static const char* const kPaths[] = {"products/electronics/phones/", "products/electronics/laptops/",
-                                       "products/home/kitchen/", "archive/2023/", "archive/2024/",
+  static const char* const kHosts[] = {"https://www.example-shop.com/",
+                                       "https://img.cdn.example.net/", "http://blog.example.org/",
+                                       "https://www.example-shop.com.cn/"};
+  static const char* const kPaths[] = {"products/electronics/phones/",
+                                       "products/electronics/laptops/",
+                                       "products/home/kitchen/",
+                                       "archive/2023/",
+                                       "archive/2024/",
                                        "search?category=books&page="};
   Random r(id ^ 0x55AA55AA);
   std::string u = kHosts[r.Below(4)];
@@ -166,7 +170,8 @@ class Output {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s keywords|keywords-utf16|urls|distinct|equal|long LINES OUTPUT\n",
+    std::fprintf(stderr,
+                 "usage: %s keywords|keywords-utf16|urls|distinct|equal|long LINES OUTPUT\n",
                  argv[0]);
     return 2;
   }

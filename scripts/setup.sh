@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make git file googletest
+  cmake g++ make git file googletest clang-format
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine32:i386 wine64 fonts-wine xvfb xdotool x11-utils imagemagick locales openbox
   qt6-base-dev fonts-wqy-microhei qt6-translations-l10n

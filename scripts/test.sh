@@ -8,6 +8,9 @@ bash scripts/setup.sh
 jobs=$(nproc)
 status=0
 
+echo "== source format (.clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || status=1
+
 echo "== native build and tests"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$jobs"

@@ -19,7 +19,8 @@ CliArguments UsageError(std::string problem) {
 bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
                std::string& value) {
   const std::string& arg = args[i];
-  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
     value = arg.substr(name.size() + 1);
     return true;
   }
@@ -47,11 +48,24 @@ std::optional<uint64_t> ParseSize(const std::string& text) {
   int shift = 0;
   if (i + 1 == text.size()) {
     switch (text[i]) {
-      case 'k': case 'K': shift = 10; break;
-      case 'm': case 'M': shift = 20; break;
-      case 'g': case 'G': shift = 30; break;
-      case 't': case 'T': shift = 40; break;
-      default: return std::nullopt;
+      case 'k':
+      case 'K':
+        shift = 10;
+        break;
+      case 'm':
+      case 'M':
+        shift = 20;
+        break;
+      case 'g':
+      case 'G':
+        shift = 30;
+        break;
+      case 't':
+      case 'T':
+        shift = 40;
+        break;
+      default:
+        return std::nullopt;
     }
   } else if (i != text.size()) {
     return std::nullopt;
@@ -81,13 +95,15 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
     } else if (IsOption(arg, "--mode")) {
       std::string value;
       if (!TakeValue(args, i, "--mode", value)) return UsageError("--mode needs 1 or 2");
-      if (value != "1" && value != "2") return UsageError("--mode is 1 or 2, not \"" + value + "\"");
+      if (value != "1" && value != "2")
+        return UsageError("--mode is 1 or 2, not \"" + value + "\"");
       result.mode = value[0] - '0';
     } else if (arg == "--union") {
       result.unionAll = true;
     } else if (IsOption(arg, "--line-ends")) {
       std::string value;
-      if (!TakeValue(args, i, "--line-ends", value)) return UsageError("--line-ends needs auto, crlf or lf");
+      if (!TakeValue(args, i, "--line-ends", value))
+        return UsageError("--line-ends needs auto, crlf or lf");
       if (value == "auto") {
         result.lineEnds = LineEndRule::Auto;
       } else if (value == "crlf") {

@@ -12,15 +12,15 @@ namespace chenglan::cli {
 struct CliArguments {
   enum class Action { Run, Help, Version, UsageError };
   Action action = Action::Run;
-  int mode = 1;             // the output walk: 1 over the lines, 2 over the gaps
-  std::string outputPath;   // empty: beside each input, under the name rule; "-": standard output
-  bool quiet = false;       // no progress lines
-  bool unionAll = false;    // all files into one output
+  int mode = 1;            // the output walk: 1 over the lines, 2 over the gaps
+  std::string outputPath;  // empty: beside each input, under the name rule; "-": standard output
+  bool quiet = false;      // no progress lines
+  bool unionAll = false;   // all files into one output
   LineEndRule lineEnds = LineEndRule::Auto;
-  uint64_t memory = 0;      // the runs' memory budget in bytes; 0: from the machine
-  std::string tempDir;      // the folder of sorted runs; empty: the output's folder
+  uint64_t memory = 0;  // the runs' memory budget in bytes; 0: from the machine
+  std::string tempDir;  // the folder of sorted runs; empty: the output's folder
   std::vector<std::string> files;
-  std::string problem;      // what is wrong, for a usage error
+  std::string problem;  // what is wrong, for a usage error
 };
 
 // args without the program's name. Options and files may come in any order;

@@ -71,8 +71,8 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   for (const std::string& path : arguments.files) {
     // Standard input has no name to put an output beside: its output is standard output.
     options.outputPath = !arguments.outputPath.empty() ? arguments.outputPath
-                         : path == kStandardStream   ? std::string(kStandardStream)
-                                                     : std::string();
+                         : path == kStandardStream     ? std::string(kStandardStream)
+                                                       : std::string();
     options.progress = progressFor(options.outputPath);
     if (report(RunDedup(path, mode1, mode2, options), path) != kExitDone) status = kExitFailed;
   }

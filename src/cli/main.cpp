@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
   env.progress = chenglan::cli::ConsoleOrPlainProgress(chenglan::OpenStdoutConsole,
                                                        chenglan::LocalClockNow, env.out);
   env.errProgress = [err = env.err, escape = env.errIsTerminal](std::string_view message, int32_t) {
-    err(chenglan::FormatProgressLine(chenglan::LocalClockNow(),
-                                     escape ? chenglan::EscapeControlBytes(message) : std::string(message)));
+    err(chenglan::FormatProgressLine(
+        chenglan::LocalClockNow(),
+        escape ? chenglan::EscapeControlBytes(message) : std::string(message)));
   };
   // Long runs show a meter on standard error while it is a terminal; it is
   // erased before each progress line, which may go to the same screen.

@@ -5,7 +5,8 @@
 namespace chenglan {
 
 BlockWriter::BlockWriter(ReplacementFile& file, LineEnd end, size_t blockSize)
-    : BlockWriter([&file](std::string_view bytes) { return file.Write(bytes); }, LineEndBytes(end), blockSize) {}
+    : BlockWriter([&file](std::string_view bytes) { return file.Write(bytes); }, LineEndBytes(end),
+                  blockSize) {}
 
 BlockWriter::BlockWriter(std::function<bool(std::string_view)> write, std::string_view terminator,
                          size_t blockSize)

@@ -119,8 +119,7 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem* inner = nullptr);
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override;
-  bool CheckOutput(const std::string& path, const FileIdentity& input,
-                   std::string& error) override;
+  bool CheckOutput(const std::string& path, const FileIdentity& input, std::string& error) override;
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
                                                 std::string& error) override;
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,

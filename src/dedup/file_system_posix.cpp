@@ -53,8 +53,14 @@ class PosixReplacement final : public ReplacementFile {
  public:
   PosixReplacement(int folder, int fd, std::string temp, Place place, std::string path,
                    FileIdentity like, TemporaryWatch* watch, int token)
-      : folder_(folder), fd_(fd), temp_(std::move(temp)), place_(std::move(place)),
-        path_(std::move(path)), like_(like), watch_(watch), token_(token) {}
+      : folder_(folder),
+        fd_(fd),
+        temp_(std::move(temp)),
+        place_(std::move(place)),
+        path_(std::move(path)),
+        like_(like),
+        watch_(watch),
+        token_(token) {}
   ~PosixReplacement() override {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
@@ -76,12 +82,15 @@ class PosixReplacement final : public ReplacementFile {
     uint32_t permissions = like_.known ? like_.permissions : 0600;
     struct stat st {};
     if (::fstatat(folder_, place_.name.c_str(), &st, 0) == 0) {
-      if (!S_ISREG(st.st_mode)) return Refuse(S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+      if (!S_ISREG(st.st_mode))
+        return Refuse(S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
       permissions = static_cast<uint32_t>(st.st_mode & 0777);
     }
-    if (::fchmod(fd_, static_cast<mode_t>(permissions)) != 0) return Fail("cannot set the mode of", errno);
+    if (::fchmod(fd_, static_cast<mode_t>(permissions)) != 0)
+      return Fail("cannot set the mode of", errno);
     if (temp_.empty() && !LinkIntoFolder()) return false;
-    if (::renameat(folder_, temp_.c_str(), folder_, place_.name.c_str()) != 0) return Fail("cannot replace", errno);
+    if (::renameat(folder_, temp_.c_str(), folder_, place_.name.c_str()) != 0)
+      return Fail("cannot replace", errno);
     committed_ = true;
     Forget();
     const int fd = fd_;
@@ -195,7 +204,8 @@ class PosixScratch final : public ScratchFile {
   }
   int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
     for (;;) {
-      const ssize_t r = ::pread(fd_, into, std::min<size_t>(n, size_t{1} << 30), static_cast<off_t>(offset));
+      const ssize_t r =
+          ::pread(fd_, into, std::min<size_t>(n, size_t{1} << 30), static_cast<off_t>(offset));
       if (r >= 0) return r;
       if (errno == EINTR) continue;
       error_ = Reason("cannot read a scratch file in", folder_, errno);
@@ -262,7 +272,8 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixInput>(fd, st, path);
   }
 
-  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
     const int fd = OpenNamelessFile(folder, error);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixScratch>(fd, folder.empty() ? "." : folder);

@@ -9,8 +9,8 @@ namespace {
 
 std::string Reason(const char* what, const std::string& path, DWORD err) {
   char buf[512] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           err, 0, buf, sizeof buf, nullptr);
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
+                           0, buf, sizeof buf, nullptr);
   while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) buf[--n] = 0;
   return std::string(what) + " " + path + ": " + (n ? buf : "error " + std::to_string(err));
 }
@@ -187,13 +187,14 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32Input>(h, opened, path);
   }
 
-  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
     const std::string dir = folder.empty() ? "." : folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string path = dir + "\\" + UniqueName(".chenglan-scratch-", ".tmp");
-      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                             nullptr);
+      HANDLE h = CreateFileA(
+          path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+          FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
       if (h != INVALID_HANDLE_VALUE) return std::make_unique<Win32Scratch>(h, dir);
       if (GetLastError() != ERROR_FILE_EXISTS) {
         error = Reason("cannot create a scratch file in", dir, GetLastError());
@@ -222,7 +223,8 @@ class Win32FileSystem final : public FileSystem {
     const bool known = disk && GetFileInformationByHandle(h, &info);
     CloseHandle(h);
     if (!known) return Refuse(error, path, "not a regular file");
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Refuse(error, path, "it is a directory");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      return Refuse(error, path, "it is a directory");
     if (IdentityOf(info).SameFile(input)) return Refuse(error, path, "it is the input itself");
     return true;
   }

@@ -18,7 +18,9 @@ enum class LineEnd : uint8_t { CrLf, Lf };
 // CR LF pair, else Lf when it holds an LF, else CrLf.
 enum class LineEndRule : uint8_t { CrLf, Lf, Auto };
 
-constexpr std::string_view LineEndBytes(LineEnd end) { return end == LineEnd::CrLf ? "\r\n" : "\n"; }
+constexpr std::string_view LineEndBytes(LineEnd end) {
+  return end == LineEnd::CrLf ? "\r\n" : "\n";
+}
 
 // Where the next CR LF at or after from begins (its CR), or to when there is none
 // before to.

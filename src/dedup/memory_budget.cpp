@@ -6,9 +6,12 @@ namespace chenglan {
 
 uint64_t BudgetFrom(const MemoryReadings& readings) {
   uint64_t budget = ~uint64_t{0};
-  if (readings.availablePhysical != 0) budget = std::min(budget, readings.availablePhysical / 4 * 3);
+  if (readings.availablePhysical != 0)
+    budget = std::min(budget, readings.availablePhysical / 4 * 3);
   if (readings.availableVirtual != 0) {
-    const uint64_t room = readings.availableVirtual > kMemoryOverhead ? readings.availableVirtual - kMemoryOverhead : 0;
+    const uint64_t room = readings.availableVirtual > kMemoryOverhead
+                              ? readings.availableVirtual - kMemoryOverhead
+                              : 0;
     budget = std::min(budget, room / 2);
   }
   // Nothing known: a gigabyte, which every machine that runs this program has.

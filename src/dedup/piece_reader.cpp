@@ -9,8 +9,8 @@
 
 namespace chenglan {
 
-PieceReader::PieceReader(InputFile& input, std::string_view head, LineEnd end, uint64_t limit, size_t perLine,
-                         size_t chunk, size_t padding)
+PieceReader::PieceReader(InputFile& input, std::string_view head, LineEnd end, uint64_t limit,
+                         size_t perLine, size_t chunk, size_t padding)
     : input_(input),
       head_(head),
       end_(end),
@@ -95,13 +95,15 @@ PieceReader::Result PieceReader::Next(PieceSlot& slot, const PieceSlot* previous
   }
 }
 
-bool PieceReader::StreamLongLine(PieceSlot& slot, const std::function<void(std::string_view)>& emit) {
+bool PieceReader::StreamLongLine(PieceSlot& slot,
+                                 const std::function<void(std::string_view)>& emit) {
   char* data = slot.block.Data();
   bool cut = false;  // a NUL ended the text; the bytes up to the CR LF are skipped
   for (;;) {
     const size_t cr = FindLineEnd(data, 0, slot.filled, end_);
     // The last byte stays back while it may be the CR of a CR LF split by the read.
-    const size_t end = cr != slot.filled ? cr : (atEnd_ || slot.filled == 0 ? slot.filled : slot.filled - 1);
+    const size_t end =
+        cr != slot.filled ? cr : (atEnd_ || slot.filled == 0 ? slot.filled : slot.filled - 1);
     if (!cut) {
       const void* nul = std::memchr(data, '\0', end);
       const size_t textEnd = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : end;

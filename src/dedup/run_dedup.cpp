@@ -142,7 +142,6 @@ Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd
   return joined;
 }
 
-
 template <class Offset>
 void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
                   const FileIdentity& like, RunOutcome& outcome) {
@@ -232,7 +231,8 @@ bool ProbeLineEnd(const Job& job, const std::string& path, LineEnd& end, std::st
 bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, const Job& job,
                    const FileIdentity& like, RunOutcome& outcome) {
   const RunOptions& options = job.options;
-  const uint64_t budget = options.memoryBudget ? options.memoryBudget : BudgetFrom(ReadMachineMemory());
+  const uint64_t budget =
+      options.memoryBudget ? options.memoryBudget : BudgetFrom(ReadMachineMemory());
   if (InMemoryCost(file->Size()) <= budget) return false;
   std::string head;
   if (!ReadHead(*file, 3, head, outcome.error)) {
@@ -271,12 +271,15 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
     // An output that is an input, or that no file can replace, is refused before any work.
     const FileIdentity identity = file->Identity();
     if (inputs.empty()) like = identity;
-    if (!job.IsStandard(outcome.outputPath) && !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
+    if (!job.IsStandard(outcome.outputPath) &&
+        !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
       job.log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
       outcome.status = RunOutcome::Status::WriteFailed;
       return;
     }
-    if (paths.size() == 1 && !job.IsStandard(path) && TakenInPieces(path, file, job, identity, outcome)) return;
+    if (paths.size() == 1 && !job.IsStandard(path) &&
+        TakenInPieces(path, file, job, identity, outcome))
+      return;
     Content input;
     if (!ReadBytes(*file, path, input, outcome.error)) return readFailed();
     file.reset();
@@ -295,7 +298,8 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
   std::vector<std::string_view> views;
   for (const Content& c : inputs) views.push_back(c.View());
   const LineEnd end = ResolveLineEnd(job.options.lineEnds, views);
-  Content content = inputs.size() == 1 ? std::move(inputs.front()) : Concatenate(inputs, encoding, end);
+  Content content =
+      inputs.size() == 1 ? std::move(inputs.front()) : Concatenate(inputs, encoding, end);
   content.encoding = encoding;
   inputs.clear();
 
@@ -324,10 +328,11 @@ RunOutcome RunPaths(const std::vector<std::string>& paths, const std::string& fi
 
 }  // namespace
 
-std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like, TextEncoding encoding,
-                                               RunOutcome& outcome) {
-  auto file = job.IsStandard(outcome.outputPath) ? job.files.OpenStandardOutput(outcome.error)
-                                                 : job.files.BeginReplace(outcome.outputPath, like, outcome.error);
+std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like,
+                                               TextEncoding encoding, RunOutcome& outcome) {
+  auto file = job.IsStandard(outcome.outputPath)
+                  ? job.files.OpenStandardOutput(outcome.error)
+                  : job.files.BeginReplace(outcome.outputPath, like, outcome.error);
   if (!file) return nullptr;
   const std::string_view mark = MarkOf(encoding);
   if (!mark.empty() && !file->Write(mark)) {
@@ -338,8 +343,8 @@ std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentit
   return file;
 }
 
-void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
-                          const FileIdentity& like, RunOutcome& outcome) {
+void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
+                          const Job& job, const FileIdentity& like, RunOutcome& outcome) {
   // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
   if (size <= std::numeric_limits<uint32_t>::max()) {
     SortAndWrite<uint32_t>(data, size, encoding, end, job, like, outcome);

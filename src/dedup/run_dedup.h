@@ -32,7 +32,9 @@ struct RunProgress {
 };
 // Whole percent of the phase done; an empty total counts as done.
 inline unsigned PercentDone(const RunProgress& p) {
-  return p.total == 0 ? 100 : static_cast<unsigned>(static_cast<double>(p.done) * 100.0 / static_cast<double>(p.total));
+  return p.total == 0 ? 100
+                      : static_cast<unsigned>(static_cast<double>(p.done) * 100.0 /
+                                              static_cast<double>(p.total));
 }
 // Called now and then during a run in pieces, from one thread at a time.
 using ProgressMeter = std::function<void(const RunProgress&)>;

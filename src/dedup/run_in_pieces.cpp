@@ -57,8 +57,8 @@ constexpr uint64_t kReadAheadFrom = uint64_t{1} << 20;
 
 // Starts the read of the next piece, on a thread of its own when it pays and
 // one can be had.
-std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into, const PieceSlot& after,
-                                           bool alongside) {
+std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into,
+                                           const PieceSlot& after, bool alongside) {
   auto read = [&reader, &into, &after] { return reader.Next(into, &after); };
   try {
     if (alongside) return std::async(std::launch::async, read);
@@ -89,14 +89,17 @@ class PiecesRun {
     // Two pieces at a time, one read while the other is sorted; each costs
     // its bytes and a 12-byte reference per line.
     const uint64_t pieceLimit = std::max<uint64_t>(budget_ / 2, 1);
-    const size_t perLine = pieceLimit <= std::numeric_limits<uint32_t>::max() ? sizeof(LineRef<uint32_t>)
-                                                                              : sizeof(LineRef<uint64_t>);
-    const size_t chunk = static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
+    const size_t perLine = pieceLimit <= std::numeric_limits<uint32_t>::max()
+                               ? sizeof(LineRef<uint32_t>)
+                               : sizeof(LineRef<uint64_t>);
+    const size_t chunk =
+        static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
     PieceReader reader(input_, head_, end_, pieceLimit, perLine, chunk, kPadding);
     if (options_.meter) {
       const uint64_t total = input_.Size();
       reader.onRead = [this, total](uint64_t done) {
-        options_.meter({RunProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
+        options_.meter(
+            {RunProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
       };
     }
     PieceSlot slots[2];
@@ -106,7 +109,8 @@ class PiecesRun {
     if (result == PieceReader::Result::Piece && reader.Done(slots[0])) {
       // The whole file in one piece after all (its lines are long): as in memory.
       if (!ReadAsOpened(reader)) return;
-      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, end_, job_, like_, outcome_);
+      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, end_, job_, like_,
+                           outcome_);
       return;
     }
     slots[1].block = LargeBlock(reader.SlotBytes());
@@ -121,9 +125,8 @@ class PiecesRun {
       bool written = true;
       if (result == PieceReader::Result::LongLine) {
         writer.BeginLongLine();
-        const bool read = reader.StreamLongLine(slot, [&](std::string_view part) {
-          written = written && writer.AppendPart(part);
-        });
+        const bool read = reader.StreamLongLine(
+            slot, [&](std::string_view part) { written = written && writer.AppendPart(part); });
         if (!read) return ReadFailed(reader.Error());
         written = written && writer.EndLongLine(runs_);
         ++lines_;
@@ -172,21 +175,26 @@ class PiecesRun {
     WriteFailed(job_, outcome_);
   }
 
-  size_t RunBlock() const { return static_cast<size_t>(std::clamp<uint64_t>(budget_ / 16, 4096, kRunBlock)); }
+  size_t RunBlock() const {
+    return static_cast<size_t>(std::clamp<uint64_t>(budget_ / 16, 4096, kRunBlock));
+  }
 
   size_t FanIn() const {
     if (options_.mergeFanIn >= 2) return options_.mergeFanIn;
-    const uint64_t buffers = budget_ / 4 / std::clamp<uint64_t>(budget_ / 256, 4096, kSmallestRunBuffer);
+    const uint64_t buffers =
+        budget_ / 4 / std::clamp<uint64_t>(budget_ / 256, 4096, kSmallestRunBuffer);
     return static_cast<size_t>(std::clamp<uint64_t>(buffers, 2, kMostRunsAtOnce));
   }
 
   // A quarter of the budget for the runs' buffers; the rest for a line longer
   // than them.
   size_t BufferFor(size_t runs) const {
-    return static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / std::max<size_t>(runs, 1), 64, kLargestRunBuffer));
+    return static_cast<size_t>(
+        std::clamp<uint64_t>(budget_ / 4 / std::max<size_t>(runs, 1), 64, kLargestRunBuffer));
   }
   size_t MaxLine() const {
-    return static_cast<size_t>(std::min<uint64_t>(budget_ - budget_ / 4, std::numeric_limits<size_t>::max() / 2));
+    return static_cast<size_t>(
+        std::min<uint64_t>(budget_ - budget_ / 4, std::numeric_limits<size_t>::max() / 2));
   }
 
   std::function<void(uint64_t, uint64_t)> MergeMeter() const {
@@ -205,8 +213,9 @@ class PiecesRun {
       RunWriter writer(*next, RunBlock());
       std::vector<RunExtent> merged;
       for (size_t first = 0; first < runs_.size(); first += fanIn) {
-        const std::vector<RunExtent> group(runs_.begin() + static_cast<std::ptrdiff_t>(first),
-                                           runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fanIn, runs_.size())));
+        const std::vector<RunExtent> group(
+            runs_.begin() + static_cast<std::ptrdiff_t>(first),
+            runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fanIn, runs_.size())));
         writer.Begin();
         if (!MergeOrFail(group, [&writer](std::string_view line) { writer.AppendLine(line); })) {
           writer.End(merged);
@@ -244,7 +253,8 @@ class PiecesRun {
     outcome_.duplicates = lines_ - distinct;
     using messages::kColourProgress;
     job_.log(messages::kSorted, kColourProgress);
-    job_.log(Join(messages::kToDeletePrefix, std::to_string(outcome_.duplicates) + messages::kToDeleteSuffix),
+    job_.log(Join(messages::kToDeletePrefix,
+                  std::to_string(outcome_.duplicates) + messages::kToDeleteSuffix),
              kColourProgress);
     job_.log(messages::kDeleted, kColourProgress);
     job_.log(Join(messages::kFilePath, job_.filePath), kColourProgress);
@@ -256,10 +266,11 @@ class PiecesRun {
     job_.log(messages::kFinished, kColourProgress);
   }
 
-  bool MergeOrFail(const std::vector<RunExtent>& runs, const std::function<void(std::string_view)>& out,
-                   uint64_t* distinct = nullptr) {
+  bool MergeOrFail(const std::vector<RunExtent>& runs,
+                   const std::function<void(std::string_view)>& out, uint64_t* distinct = nullptr) {
     try {
-      const uint64_t n = MergeRuns(*scratch_, runs, BufferFor(runs.size()), MaxLine(), out, MergeMeter());
+      const uint64_t n =
+          MergeRuns(*scratch_, runs, BufferFor(runs.size()), MaxLine(), out, MergeMeter());
       if (distinct) *distinct = n;
       return true;
     } catch (const ScratchFailure& failure) {
@@ -271,8 +282,8 @@ class PiecesRun {
 
   InputFile& input_;
   TextEncoding encoding_;
-  std::string head_;    // the first bytes read, after the mark
-  size_t headBytes_;    // and before
+  std::string head_;  // the first bytes read, after the mark
+  size_t headBytes_;  // and before
   uint64_t budget_;
   LineEnd end_;
   const Job& job_;
@@ -287,8 +298,8 @@ class PiecesRun {
 
 }  // namespace
 
-void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
-                 const FileIdentity& like, RunOutcome& outcome) {
+void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
+                 const Job& job, const FileIdentity& like, RunOutcome& outcome) {
   PiecesRun(input, head, budget, end, job, like, outcome).Go();
 }
 

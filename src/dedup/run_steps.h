@@ -39,21 +39,21 @@ void WriteFailed(const Job& job, RunOutcome& outcome);
 // The output's file, with the mark of the encoding written and UTF-16 encoded
 // on the way; null with outcome.error set when it cannot be had. like: the file
 // whose permission bits a new output takes (the first input).
-std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like, TextEncoding encoding,
-                                               RunOutcome& outcome);
+std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like,
+                                               TextEncoding encoding, RunOutcome& outcome);
 
 // Sorts the lines of data (size bytes followed by the engine's padding, in
 // the encoding's sortable form) and writes the output: the run from "排序完毕"
 // to its last line.
-void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
-                          const FileIdentity& like, RunOutcome& outcome);
+void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
+                          const Job& job, const FileIdentity& like, RunOutcome& outcome);
 
 // What sorting size bytes in memory costs at most.
 uint64_t InMemoryCost(uint64_t size);
 
 // A file larger than the budget: sorted runs on disk, merged into the output.
 // head: the file's first bytes (up to 3), already read from input.
-void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
-                 const FileIdentity& like, RunOutcome& outcome);
+void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
+                 const Job& job, const FileIdentity& like, RunOutcome& outcome);
 
 }  // namespace chenglan

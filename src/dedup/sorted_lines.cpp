@@ -294,10 +294,12 @@ class GroupSorter {
 // Splits every group larger than above before the threads start, so that they
 // get work of about equal size even when most lines share a long prefix (URLs).
 template <class Offset>
-void SplitLargeGroups(std::vector<Group<Offset>>& groups, size_t above, GroupSorter<Offset>& sorter) {
+void SplitLargeGroups(std::vector<Group<Offset>>& groups, size_t above,
+                      GroupSorter<Offset>& sorter) {
   for (;;) {
-    auto largest = std::max_element(groups.begin(), groups.end(),
-                                    [](const auto& a, const auto& b) { return a.Size() < b.Size(); });
+    auto largest = std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+      return a.Size() < b.Size();
+    });
     if (largest == groups.end() || largest->Size() <= above) return;
     const Group<Offset> g = *largest;
     *largest = groups.back();
@@ -370,7 +372,8 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   SplitLargeGroups(groups, tuning.splitAbove ? tuning.splitAbove : automatic, splitter);
 
   // Largest first, taken by whichever thread is free.
-  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.Size() > b.Size(); });
+  std::sort(groups.begin(), groups.end(),
+            [](const auto& a, const auto& b) { return a.Size() > b.Size(); });
   std::atomic<size_t> next{0};
   const size_t workers = std::min<size_t>(threads, groups.size());
   std::vector<uint64_t> duplicates(workers, 0);

@@ -83,9 +83,11 @@ bool RunCursor::Next() {
     }
     next_ = 0;
     filled_ = partial;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_ - filled_, extent_.end - pos_));
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(capacity_ - filled_, extent_.end - pos_));
     const int64_t got = file_.ReadAt(pos_, buffer_.get() + filled_, want);
-    if (got <= 0) throw ScratchFailure(got < 0 ? file_.Error() : "a scratch file is shorter than its runs");
+    if (got <= 0)
+      throw ScratchFailure(got < 0 ? file_.Error() : "a scratch file is shorter than its runs");
     pos_ += static_cast<uint64_t>(got);
     filled_ += static_cast<size_t>(got);
   }

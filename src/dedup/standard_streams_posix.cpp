@@ -11,7 +11,9 @@
 namespace chenglan {
 namespace {
 
-std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+std::string Reason(const char* what, int err) {
+  return std::string(what) + ": " + std::strerror(err);
+}
 
 class StandardInput final : public InputFile {
  public:
@@ -35,7 +37,8 @@ class StandardOutput final : public ReplacementFile {
  public:
   bool Write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t w = ::write(STDOUT_FILENO, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
+      const ssize_t w =
+          ::write(STDOUT_FILENO, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         error_ = Reason("cannot write standard output", w < 0 ? errno : EIO);

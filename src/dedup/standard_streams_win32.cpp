@@ -10,7 +10,9 @@
 namespace chenglan {
 namespace {
 
-std::string Reason(const char* what, DWORD err) { return std::string(what) + ": error " + std::to_string(err); }
+std::string Reason(const char* what, DWORD err) {
+  return std::string(what) + ": error " + std::to_string(err);
+}
 
 class StandardInput final : public InputFile {
  public:

@@ -66,10 +66,14 @@ TextEncoding DetectEncoding(std::string_view head, uint64_t size) {
 
 std::string_view MarkOf(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::Utf8Marked: return kUtf8Mark;
-    case TextEncoding::Utf16Le: return kUtf16LeMark;
-    case TextEncoding::Utf16Be: return kUtf16BeMark;
-    case TextEncoding::Bytes: break;
+    case TextEncoding::Utf8Marked:
+      return kUtf8Mark;
+    case TextEncoding::Utf16Le:
+      return kUtf16LeMark;
+    case TextEncoding::Utf16Be:
+      return kUtf16BeMark;
+    case TextEncoding::Bytes:
+      break;
   }
   return {};
 }
@@ -144,7 +148,8 @@ void Utf16Encoder::Encode(std::string_view form, std::string& out) {
   out.resize(static_cast<size_t>(to - out.data()));
 }
 
-std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian) {
+std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file,
+                                             bool bigEndian) {
   return std::make_unique<Utf16File>(std::move(file), bigEndian);
 }
 

@@ -75,27 +75,20 @@ class FileDialog {
   // The full path chosen, or "" when the user cancelled or the dialog failed.
   // The initial name is cut to kMaxPathBytes.
   std::string OpenFile(const OpenFileOptions& options) const;
-  virtual std::string OpenFile(std::optional<bool> preview = {},
-                               std::optional<std::string> title = {},
-                               std::optional<std::string> fileName = {},
-                               std::optional<std::string> filter = {},
-                               std::optional<std::string> initialDir = {},
-                               std::optional<std::string> defaultExt = {},
-                               std::optional<bool> createPrompt = {},
-                               std::optional<bool> fileMustExist = {},
-                               std::optional<bool> pathMustExist = {},
-                               std::optional<bool> noChangeDir = {}) const;
+  virtual std::string OpenFile(
+      std::optional<bool> preview = {}, std::optional<std::string> title = {},
+      std::optional<std::string> fileName = {}, std::optional<std::string> filter = {},
+      std::optional<std::string> initialDir = {}, std::optional<std::string> defaultExt = {},
+      std::optional<bool> createPrompt = {}, std::optional<bool> fileMustExist = {},
+      std::optional<bool> pathMustExist = {}, std::optional<bool> noChangeDir = {}) const;
 
   std::string SaveFile(const SaveFileOptions& options) const;
-  virtual std::string SaveFile(std::optional<bool> preview = {},
-                               std::optional<std::string> title = {},
-                               std::optional<std::string> fileName = {},
-                               std::optional<std::string> filter = {},
-                               std::optional<std::string> initialDir = {},
-                               std::optional<std::string> defaultExt = {},
-                               std::optional<bool> overwritePrompt = {},
-                               std::optional<bool> pathMustExist = {},
-                               std::optional<bool> noChangeDir = {}) const;
+  virtual std::string SaveFile(
+      std::optional<bool> preview = {}, std::optional<std::string> title = {},
+      std::optional<std::string> fileName = {}, std::optional<std::string> filter = {},
+      std::optional<std::string> initialDir = {}, std::optional<std::string> defaultExt = {},
+      std::optional<bool> overwritePrompt = {}, std::optional<bool> pathMustExist = {},
+      std::optional<bool> noChangeDir = {}) const;
 
   // Full paths separated by CR LF, or "".
   std::string OpenFiles(const OpenFilesOptions& options) const;

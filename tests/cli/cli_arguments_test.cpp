@@ -84,7 +84,10 @@ TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
   } cases[] = {
       {{}, "no input file"},
       {{"-q"}, "no input file"},
-      {{"--", }, "no input file"},
+      {{
+           "--",
+       },
+       "no input file"},
       {{"-x", "a.txt"}, "unknown option -x"},
       {{"a.txt", "--mode"}, "--mode needs"},
       {{"--mode", "3", "a.txt"}, "\"3\""},
@@ -141,7 +144,7 @@ TEST(CliArguments, SizesInBytesOrPowersOf1024) {
       {"-4G", std::nullopt},
       {"1.5G", std::nullopt},
       {"18446744073709551616", std::nullopt},  // 2^64
-      {"16777216T", std::nullopt},               // 2^64 bytes
+      {"16777216T", std::nullopt},             // 2^64 bytes
       {"16777215T", uint64_t{16777215} << 40},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseSize(c.text), c.bytes) << c.text;

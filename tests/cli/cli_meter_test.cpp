@@ -12,9 +12,11 @@ using Phase = RunProgress::Phase;
 
 TEST(CliMeter, TheLineSaysPhasePercentAndSpeed) {
   EXPECT_EQ(MeterLine({Phase::Reading, 420, 1000}, 2), "reading  42%  0 MB/s");
-  EXPECT_EQ(MeterLine({Phase::Merging, 3'000'000'000, 10'000'000'000}, 10), "merging  30%  300 MB/s");
+  EXPECT_EQ(MeterLine({Phase::Merging, 3'000'000'000, 10'000'000'000}, 10),
+            "merging  30%  300 MB/s");
   EXPECT_EQ(MeterLine({Phase::Merging, 5, 5}, 0), "merging 100%  0 MB/s");
-  EXPECT_EQ(MeterLine({Phase::Reading, 0, 0}, 1), "reading 100%  0 MB/s") << "an empty total is done";
+  EXPECT_EQ(MeterLine({Phase::Reading, 0, 0}, 1), "reading 100%  0 MB/s")
+      << "an empty total is done";
 }
 
 TEST(CliMeter, RedrawnInPlaceAtMostFiveTimesASecondAndErased) {

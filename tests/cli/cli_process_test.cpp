@@ -28,7 +28,8 @@ std::string Quoted(const std::string& s) {
 }
 
 // The program with args in a shell, after `before |` when given (a pipeline).
-Ended RunCli(const testing::TempDir& dir, const std::vector<std::string>& args, const std::string& before = "") {
+Ended RunCli(const testing::TempDir& dir, const std::vector<std::string>& args,
+             const std::string& before = "") {
   std::string command = Quoted(CHENGLAN_CLI_PATH);
   for (const auto& a : args) command += " " + Quoted(a);
   command += " >" + Quoted(dir.Path("stdout")) + " 2>" + Quoted(dir.Path("stderr"));
@@ -43,8 +44,9 @@ Ended RunCli(const testing::TempDir& dir, const std::vector<std::string>& args, 
 
 // The messages of stamped progress lines, in order; fails on anything else.
 std::vector<std::string> Messages(const std::string& lines) {
-  const std::regex line(std::string("[0-9]{1,2}") + msg::kDay + "[0-9]{1,2}" + msg::kHour + "[0-9]{1,2}" +
-                        msg::kMinute + "[0-9]{1,2}" + msg::kSecond + "\\|([^\r\n]*)\r\n");
+  const std::regex line(std::string("[0-9]{1,2}") + msg::kDay + "[0-9]{1,2}" + msg::kHour +
+                        "[0-9]{1,2}" + msg::kMinute + "[0-9]{1,2}" + msg::kSecond +
+                        "\\|([^\r\n]*)\r\n");
   std::vector<std::string> messages;
   auto it = lines.cbegin();
   std::smatch m;
@@ -69,19 +71,42 @@ TEST(CliProcess, PipelinesGiveTheBytesOnStandardOutputAndTheProgressOnStandardEr
     int status;
     std::vector<std::string> progress;  // on standard error, or a fragment of the reason
   } cases[] = {
-      {"- alone", "printf 'b\\na\\nb\\n'", {"-"}, "b\na\n", 0,
-       {msg::kDirectory + std::string("-"), msg::kSorted, msg::kToDeletePrefix + std::string("1") + msg::kToDeleteSuffix,
-        msg::kDeleted, msg::kFilePath + std::string("-"), msg::kFinished}},
+      {"- alone",
+       "printf 'b\\na\\nb\\n'",
+       {"-"},
+       "b\na\n",
+       0,
+       {msg::kDirectory + std::string("-"), msg::kSorted,
+        msg::kToDeletePrefix + std::string("1") + msg::kToDeleteSuffix, msg::kDeleted,
+        msg::kFilePath + std::string("-"), msg::kFinished}},
       {"-o - -", "printf 'b\\r\\na\\r\\nb'", {"-o", "-", "-"}, "b\r\na\r\n", 0, {}},
       {"a file onto standard output", "true", {"-o", "-", dir.Path("f.txt")}, "q\r\np\r\n", 0, {}},
-      {"UTF-16 through a pipe", "printf '\\377\\376b\\0\\n\\0a\\0\\n\\0b\\0\\n\\0'", {"-q", "-"},
-       "\xFF\xFE" "b\0\n\0a\0\n\0"s, 0, {}},
+      {"UTF-16 through a pipe",
+       "printf '\\377\\376b\\0\\n\\0a\\0\\n\\0b\\0\\n\\0'",
+       {"-q", "-"},
+       "\xFF\xFE"
+       "b\0\n\0a\0\n\0"s,
+       0,
+       {}},
       {"empty standard input: one empty line", "true", {"-q", "-"}, "\r\n", 0, {}},
-      {"union of a pipe and a file", "printf 'x\\r\\np'", {"-q", "--union", "-o", "-", "-", dir.Path("f.txt")},
-       "x\r\nq\r\np\r\n", 0, {}},
-      {"an unreadable union input: exit 1, nothing written", "printf 'x'",
-       {"-q", "--union", "-o", "-", "-", dir.Path("gone.txt")}, "", 1, {"gone.txt"}},
-      {"-o - with two inputs", "true", {"-o", "-", "-", dir.Path("f.txt")}, "", 2, {"single input"}},
+      {"union of a pipe and a file",
+       "printf 'x\\r\\np'",
+       {"-q", "--union", "-o", "-", "-", dir.Path("f.txt")},
+       "x\r\nq\r\np\r\n",
+       0,
+       {}},
+      {"an unreadable union input: exit 1, nothing written",
+       "printf 'x'",
+       {"-q", "--union", "-o", "-", "-", dir.Path("gone.txt")},
+       "",
+       1,
+       {"gone.txt"}},
+      {"-o - with two inputs",
+       "true",
+       {"-o", "-", "-", dir.Path("f.txt")},
+       "",
+       2,
+       {"single input"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +114,8 @@ TEST(CliProcess, PipelinesGiveTheBytesOnStandardOutputAndTheProgressOnStandardEr
     EXPECT_EQ(e.status, c.status) << e.err;
     EXPECT_EQ(e.out, c.out);
     if (c.status != 0) {
-      for (const auto& fragment : c.progress) EXPECT_NE(e.err.find(fragment), std::string::npos) << e.err;
+      for (const auto& fragment : c.progress)
+        EXPECT_NE(e.err.find(fragment), std::string::npos) << e.err;
     } else if (c.args.front() == "-q") {
       EXPECT_EQ(e.err, "");
     } else {
@@ -119,7 +145,10 @@ TEST(CliProcess, LfFilesGiveTheBytesOfSortReverseUnique) {
     if (round % 2 == 1) input += "ab";  // no final line end
     testing::WriteFile(dir.Path("in.txt"), input);
     const std::string sorted = dir.Path("sorted.txt");
-    ASSERT_EQ(std::system(("LC_ALL=C sort -r -u " + Quoted(dir.Path("in.txt")) + " >" + Quoted(sorted)).c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            ("LC_ALL=C sort -r -u " + Quoted(dir.Path("in.txt")) + " >" + Quoted(sorted)).c_str()),
+        0);
     const Ended e = withCr ? RunCli(dir, {"-q", "--line-ends", "lf", dir.Path("in.txt")})
                            : RunCli(dir, {"-q", dir.Path("in.txt")});
     ASSERT_EQ(e.status, 0) << e.err;
@@ -138,15 +167,20 @@ TEST(CliProcess, RedirectedProgressLinesArePlainAndStamped) {
   EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "b\r\na\r\n");
   EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << "no colour codes in a file";
   const std::vector<std::string> messages = {
-      msg::kDirectory + in, msg::kSorted, msg::kToDeletePrefix + std::string("1") + msg::kToDeleteSuffix,
-      msg::kDeleted, msg::kFilePath + in, msg::kFinished};
-  const std::regex stamp(std::string("[0-9]{1,2}") + msg::kDay + "[0-9]{1,2}" + msg::kHour + "[0-9]{1,2}" +
-                         msg::kMinute + "[0-9]{1,2}" + msg::kSecond + "\\|");
+      msg::kDirectory + in,
+      msg::kSorted,
+      msg::kToDeletePrefix + std::string("1") + msg::kToDeleteSuffix,
+      msg::kDeleted,
+      msg::kFilePath + in,
+      msg::kFinished};
+  const std::regex stamp(std::string("[0-9]{1,2}") + msg::kDay + "[0-9]{1,2}" + msg::kHour +
+                         "[0-9]{1,2}" + msg::kMinute + "[0-9]{1,2}" + msg::kSecond + "\\|");
   size_t at = 0;
   for (const auto& m : messages) {
     const size_t bar = e.out.find('|', at);
     ASSERT_NE(bar, std::string::npos) << e.out;
-    EXPECT_TRUE(std::regex_match(e.out.substr(at, bar + 1 - at), stamp)) << e.out.substr(at, bar + 1 - at);
+    EXPECT_TRUE(std::regex_match(e.out.substr(at, bar + 1 - at), stamp))
+        << e.out.substr(at, bar + 1 - at);
     EXPECT_EQ(e.out.substr(bar + 1, m.size() + 2), m + "\r\n");
     at = bar + 1 + m.size() + 2;
   }

@@ -54,10 +54,11 @@ TEST(CliRun, OutputBesideEachInputUnderTheNameRule) {
   EXPECT_EQ(testing::ReadFile(Out(b)), "x\r\n");
   EXPECT_EQ(testing::ReadFile(a), kInput) << "the input is only read";
   EXPECT_EQ(r.progress, (std::vector<std::string>{
-                            msg::kDirectory + a, msg::kSorted, msg::kToDeletePrefix + "1"s + msg::kToDeleteSuffix,
-                            msg::kDeleted, msg::kFilePath + a, msg::kFinished,
-                            msg::kDirectory + b, msg::kSorted, msg::kToDeletePrefix + "1"s + msg::kToDeleteSuffix,
-                            msg::kDeleted, msg::kFilePath + b, msg::kFinished}));
+                            msg::kDirectory + a, msg::kSorted,
+                            msg::kToDeletePrefix + "1"s + msg::kToDeleteSuffix, msg::kDeleted,
+                            msg::kFilePath + a, msg::kFinished, msg::kDirectory + b, msg::kSorted,
+                            msg::kToDeletePrefix + "1"s + msg::kToDeleteSuffix, msg::kDeleted,
+                            msg::kFilePath + b, msg::kFinished}));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
 }
@@ -86,9 +87,11 @@ TEST(CliRun, AFileSeveralTimesItsMemoryGivesTheSameBytes) {
     EXPECT_EQ(r.status, kExitDone) << r.err;
     EXPECT_TRUE(testing::ReadFile(Out(in)) == expected.output);
     ASSERT_EQ(r.progress.size(), 6u);
-    EXPECT_EQ(r.progress[2], msg::kToDeletePrefix + std::to_string(expected.duplicates) + msg::kToDeleteSuffix);
+    EXPECT_EQ(r.progress[2],
+              msg::kToDeletePrefix + std::to_string(expected.duplicates) + msg::kToDeleteSuffix);
     size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) entries += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
+      entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 2u) << "the input and its output, nothing else";
     EXPECT_TRUE(std::filesystem::is_empty(temp.Dir()));
   }
@@ -128,14 +131,24 @@ TEST(CliRun, FailuresAndUsageErrors) {
     std::vector<std::string> outputs;    // files that must exist afterwards
     std::vector<std::string> noOutputs;  // files that must not
   } cases[] = {
-      {"missing input", {"@gone.txt"}, kExitFailed, {"gone.txt"}, {}, {"gone.txt" + std::string(msg::kOutputSuffix)}},
+      {"missing input",
+       {"@gone.txt"},
+       kExitFailed,
+       {"gone.txt"},
+       {},
+       {"gone.txt" + std::string(msg::kOutputSuffix)}},
       {"one of three missing",
        {"@a.txt", "@gone.txt", "@c.txt"},
        kExitFailed,
        {"gone.txt"},
        {Out("a.txt"), Out("c.txt")},
        {Out("gone.txt")}},
-      {"output name taken by a folder", {"@taken.txt"}, kExitFailed, {Out("taken.txt"), "directory"}, {}, {}},
+      {"output name taken by a folder",
+       {"@taken.txt"},
+       kExitFailed,
+       {Out("taken.txt"), "directory"},
+       {},
+       {}},
       {"bad option", {"--fast", "@a.txt"}, kExitUsage, {"--fast", "--help"}, {}, {Out("a.txt")}},
       {"-o with two files",
        {"-o", "@o.txt", "@a.txt", "@c.txt"},
@@ -192,26 +205,28 @@ TEST(CliRun, LineEndsAreAutomaticUnlessTold) {
 
 TEST(CliRun, UnionOfThreeFilesIsOneRunOverTheirConcatenation) {
   testing::TempDir dir;
-  testing::WriteFile(dir.Path("a"), "pear\napple");          // no final line end
-  testing::WriteFile(dir.Path("b"), "");                      // empty
-  testing::WriteFile(dir.Path("c"), "apple\nfig\npear\n");   // repeats of the others
+  testing::WriteFile(dir.Path("a"), "pear\napple");         // no final line end
+  testing::WriteFile(dir.Path("b"), "");                    // empty
+  testing::WriteFile(dir.Path("c"), "apple\nfig\npear\n");  // repeats of the others
   testing::WriteFile(dir.Path("all"), "pear\napple\napple\nfig\npear\n");
   testing::WriteFile(dir.Path("out"), "an earlier output");
   for (const char* mode : {"1", "2"}) {
-    const Ran joined = RunLine({"--mode", mode, "--union", "-o", dir.Path("out"), dir.Path("a"), dir.Path("b"),
-                                dir.Path("c")});
+    const Ran joined = RunLine({"--mode", mode, "--union", "-o", dir.Path("out"), dir.Path("a"),
+                                dir.Path("b"), dir.Path("c")});
     const Ran single = RunLine({"--mode", mode, dir.Path("all")});
     EXPECT_EQ(joined.status, kExitDone) << joined.err;
     EXPECT_EQ(testing::ReadFile(dir.Path("out")), "pear\nfig\napple\n");
     EXPECT_EQ(testing::ReadFile(dir.Path("out")), testing::ReadFile(Out(dir.Path("all"))));
-    std::vector<std::string> expected = {msg::kDirectory + dir.Path("a"), msg::kDirectory + dir.Path("b")};
+    std::vector<std::string> expected = {msg::kDirectory + dir.Path("a"),
+                                         msg::kDirectory + dir.Path("b")};
     expected.insert(expected.end(), single.progress.begin(), single.progress.end());
     expected[2] = msg::kDirectory + dir.Path("c");
     expected[6] = msg::kFilePath + dir.Path("out");
     EXPECT_EQ(joined.progress, expected);
     EXPECT_FALSE(testing::Exists(Out(dir.Path("a"))));
     size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir())) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+      files += entry.is_regular_file();
     EXPECT_EQ(files, 6u) << "the inputs, the outputs, and nothing left over";
   }
   // One unreadable input: nothing written, the earlier output kept.
@@ -226,14 +241,17 @@ TEST(CliRun, StandardInputAndOutput) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    std::string output;        // what standard output receives
-    bool progressOnErr;        // the progress lines go to standard error
+    std::string output;  // what standard output receives
+    bool progressOnErr;  // the progress lines go to standard error
   } cases[] = {
       {"- alone: output on standard output", {"-"}, "z\ny\n", true},
       {"- with -o -", {"-o", "-", "-"}, "z\ny\n", true},
       {"- with -o FILE", {"-o", "f.out", "-"}, "", false},
       {"a file with -o -", {"--line-ends", "crlf", "-o", "-", "f"}, "q\r\np\r\n", true},
-      {"union of - and a file onto standard output", {"--union", "-o", "-", "-", "f"}, "y\nz\ny\r\nq\r\np\r\n", true},
+      {"union of - and a file onto standard output",
+       {"--union", "-o", "-", "-", "f"},
+       "y\nz\ny\r\nq\r\np\r\n",
+       true},
       {"quiet", {"-q", "-"}, "z\ny\n", false},
   };
   for (const auto& c : cases) {
@@ -252,14 +270,16 @@ TEST(CliRun, StandardInputAndOutput) {
   }
   testing::MemoryFileSystem files;
   files.files["f"] = "x";
-  EXPECT_EQ(RunLine({"-o", "f.out", "-", "f"}, &files).status, kExitUsage) << "one output for two inputs";
+  EXPECT_EQ(RunLine({"-o", "f.out", "-", "f"}, &files).status, kExitUsage)
+      << "one output for two inputs";
 }
 
 TEST(CliRun, HelpAndVersion) {
   const Ran help = RunLine({"--help"});
   EXPECT_EQ(help.status, kExitDone);
   EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [options] FILE...\n", 0), 0u);
-  for (const char* option : {"--line-ends", "--union", "standard input", "--memory", "--temp-dir"}) {
+  for (const char* option :
+       {"--line-ends", "--union", "standard input", "--memory", "--temp-dir"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find(msg::kOutputSuffix), std::string::npos);
@@ -293,9 +313,9 @@ TEST(CliProgress, ColouredOnAConsolePlainElsewhere) {
   for (bool isConsole : {true, false}) {
     SCOPED_TRACE(isConsole ? "console" : "redirected");
     std::string consoleLog, plain;
-    ProgressSink sink = ConsoleOrPlainProgress(
-        [&] { return std::make_unique<FakeConsole>(isConsole, consoleLog); }, clock,
-        [&](std::string_view s) { plain += s; });
+    ProgressSink sink =
+        ConsoleOrPlainProgress([&] { return std::make_unique<FakeConsole>(isConsole, consoleLog); },
+                               clock, [&](std::string_view s) { plain += s; });
     sink(msg::kSorted, 11);
     sink(msg::kReadFailed + "x"s, 10);
     const std::string lines = FormatProgressLine({9, 14, 5, 9}, msg::kSorted) +

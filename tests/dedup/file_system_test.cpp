@@ -13,7 +13,8 @@ namespace {
 
 std::string ReadAll(InputFile& in, size_t piece) {
   std::string got, buffer(piece, '\0');
-  for (int64_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;) got.append(buffer, 0, static_cast<size_t>(n));
+  for (int64_t n; (n = in.Read(buffer.data(), buffer.size())) > 0;)
+    got.append(buffer, 0, static_cast<size_t>(n));
   return got;
 }
 
@@ -27,7 +28,8 @@ TEST(FileSystem, AnInputIsReadInPiecesToItsEnd) {
   testing::TempDir dir;
   const std::string path = dir.Path("in.txt");
   std::string bytes;
-  for (int i = 0; i < 5000; ++i) bytes += std::to_string(i * 7919) + (i % 3 ? "\r\n" : std::string(1, '\0'));
+  for (int i = 0; i < 5000; ++i)
+    bytes += std::to_string(i * 7919) + (i % 3 ? "\r\n" : std::string(1, '\0'));
   testing::WriteFile(path, bytes);
   for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
     std::string error;

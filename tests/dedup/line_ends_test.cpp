@@ -31,11 +31,12 @@ struct Ran {
 Ran RunOn(const std::string& input, LineEndRule rule, int mode, const EngineTuning& tuning = {}) {
   testing::MemoryFileSystem files;
   files.files["in"] = input;
-  const RunOutcome outcome = RunDedup("in", Answer(mode == 1), Answer(mode == 2),
-                                      {.progress = [](auto, auto) {}, .files = &files,
-                                       .engine = tuning, .lineEnds = rule});
+  const RunOutcome outcome = RunDedup(
+      "in", Answer(mode == 1), Answer(mode == 2),
+      {.progress = [](auto, auto) {}, .files = &files, .engine = tuning, .lineEnds = rule});
   EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
-  return {files.files["in" + std::string(messages::kOutputSuffix)], outcome.lines, outcome.duplicates};
+  return {files.files["in" + std::string(messages::kOutputSuffix)], outcome.lines,
+          outcome.duplicates};
 }
 
 TEST(LineEnds, EachRuleGivesTheseBytesInBothModes) {
@@ -49,11 +50,20 @@ TEST(LineEnds, EachRuleGivesTheseBytesInBothModes) {
   } cases[] = {
       {"LF only", "b\na\nb\n", {"b\na\nb\n\r\n", 0}, {"b\na\n", 1}, {"b\na\n", 1}},
       {"CR LF only", "b\r\na\r\nb\r\n", {"b\r\na\r\n", 1}, {"b\r\na\r\n", 1}, {"b\r\na\r\n", 1}},
-      {"CR before LF stays in the line under lf", "b\r\na\r\nb",
-       {"b\r\na\r\n", 1}, {"b\r\nb\na\r\n", 0}, {"b\r\na\r\n", 1}},
-      {"mixed: one CR LF makes auto crlf", "a\r\nb\nc\r\nb\n",
-       {"b\nc\r\nb\n\r\na\r\n", 0}, {"c\r\nb\na\r\n", 1}, {"b\nc\r\nb\n\r\na\r\n", 0}},
-      {"lone CRs are no line end", "a\rb\ra\rb", {"a\rb\ra\rb\r\n", 0}, {"a\rb\ra\rb\n", 0},
+      {"CR before LF stays in the line under lf",
+       "b\r\na\r\nb",
+       {"b\r\na\r\n", 1},
+       {"b\r\nb\na\r\n", 0},
+       {"b\r\na\r\n", 1}},
+      {"mixed: one CR LF makes auto crlf",
+       "a\r\nb\nc\r\nb\n",
+       {"b\nc\r\nb\n\r\na\r\n", 0},
+       {"c\r\nb\na\r\n", 1},
+       {"b\nc\r\nb\n\r\na\r\n", 0}},
+      {"lone CRs are no line end",
+       "a\rb\ra\rb",
+       {"a\rb\ra\rb\r\n", 0},
+       {"a\rb\ra\rb\n", 0},
        {"a\rb\ra\rb\r\n", 0}},
       {"NUL cuts its line", "ab\0cd\nab\nab\0\n"s, {"ab\r\n", 0}, {"ab\n", 2}, {"ab\n", 2}},
       {"NUL before a CR LF", "x\0y\r\nx\r\n"s, {"x\r\n", 1}, {"x\r\nx\n", 0}, {"x\r\n", 1}},
@@ -62,8 +72,11 @@ TEST(LineEnds, EachRuleGivesTheseBytesInBothModes) {
       {"a lone LF", "\n", {"\n\r\n", 0}, {"\n", 0}, {"\n", 0}},
       {"empty lines collapse", "\n\nx\n\n", {"\n\nx\n\n\r\n", 0}, {"x\n\n", 2}, {"x\n\n", 2}},
       {"LF CR is no CR LF", "a\n\rb\n", {"a\n\rb\n\r\n", 0}, {"a\n\rb\n", 0}, {"a\n\rb\n", 0}},
-      {"high bytes sort above ASCII", "\xC4\xBF\nzz\n\xC4\xBF", {"\xC4\xBF\nzz\n\xC4\xBF\r\n", 0},
-       {"\xC4\xBF\nzz\n", 1}, {"\xC4\xBF\nzz\n", 1}},
+      {"high bytes sort above ASCII",
+       "\xC4\xBF\nzz\n\xC4\xBF",
+       {"\xC4\xBF\nzz\n\xC4\xBF\r\n", 0},
+       {"\xC4\xBF\nzz\n", 1},
+       {"\xC4\xBF\nzz\n", 1}},
   };
   for (const auto& c : cases) {
     const std::pair<LineEndRule, const Expected*> rules[] = {

@@ -67,7 +67,7 @@ TEST(ReadToEnd, ReadsEveryByteOnceWhateverTheSizeSaid) {
     size_t bytes;
     bool toldRight;  // else it tells 0, as /proc files and pipes do
     size_t piece;
-    size_t blocks;   // how many times memory is asked for
+    size_t blocks;  // how many times memory is asked for
   } cases[] = {
       {"told its size, one read", 5000, true, 1 << 20, 1},
       {"told its size, small pieces", 5000, true, 7, 1},
@@ -105,7 +105,8 @@ TEST(ReadToEnd, AFileThatIsNotWhatItSaidIsAFailure) {
     const char* reason;
   } cases[] = {
       {"shorter than its size", "abc", 10, true, -1, "shorter than its size"},
-      {"longer than its size (grew while read)", "abcdefghij", 4, true, -1, "changed while it was read"},
+      {"longer than its size (grew while read)", "abcdefghij", 4, true, -1,
+       "changed while it was read"},
       {"its size or time changed", "abcd", 4, false, -1, "changed"},
       {"a read fails half-way", "abcdefgh", 8, true, 1, "I/O error"},
       {"a read of a file that says 0 fails", "abcdefgh", 0, true, 0, "I/O error"},

@@ -66,9 +66,8 @@ TEST(RunDedup, EdgeCasesGiveTheseBytesInBothModes) {
       {"NUL cuts lines", "ab\0cd\r\nab"s, "ab\r\n", 1},
       {"UTF-16 line ends", "a\0\r\0\n\0b\0\r\0\n\0"s, "a\r\n", 0},
       {"CR LF alone", "\r\n", "\r\n", 0},
-      {"GBK before ASCII, empty last",
-       "abc\r\n\xC4\xBF\xC2\xBC\r\n\r\nzz\r\n\xC4\xBF\xC2\xBC", "\xC4\xBF\xC2\xBC\r\nzz\r\nabc\r\n\r\n",
-       1},
+      {"GBK before ASCII, empty last", "abc\r\n\xC4\xBF\xC2\xBC\r\n\r\nzz\r\n\xC4\xBF\xC2\xBC",
+       "\xC4\xBF\xC2\xBC\r\nzz\r\nabc\r\n\r\n", 1},
       {"lone CRs stay", "a\rb\r\na\rb\r\r\n", "a\rb\r\r\na\rb\r\n", 0},
   };
   testing::TempDir dir;
@@ -78,7 +77,8 @@ TEST(RunDedup, EdgeCasesGiveTheseBytesInBothModes) {
       const std::string in = dir.Path("in.txt");
       testing::WriteFile(in, c.input);
       Recorder log;
-      RunOutcome outcome = RunDedup(in, Answer(mode == 1), Answer(mode == 2), {.progress = log.Sink()});
+      RunOutcome outcome =
+          RunDedup(in, Answer(mode == 1), Answer(mode == 2), {.progress = log.Sink()});
       EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
       EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), c.output);
       EXPECT_EQ(testing::ReadFile(in), c.input) << "the input is only read";
@@ -97,11 +97,9 @@ TEST(RunDedup, ModeQueriesAreAskedAfterTheDuplicatesAreKnown) {
     std::vector<std::string> calls;
     std::string output;
   } cases[] = {
-      {1, 1, {"mode1"}, "b\r\na\r\n"},
-      {0, 1, {"mode1", "mode2"}, "b\r\na\r\n"},
+      {1, 1, {"mode1"}, "b\r\na\r\n"},          {0, 1, {"mode1", "mode2"}, "b\r\na\r\n"},
       {2, 1, {"mode1", "mode2"}, "b\r\na\r\n"},  // only 1 means checked
-      {0, 0, {"mode1", "mode2"}, ""},
-      {0, -1, {"mode1", "mode2"}, ""},
+      {0, 0, {"mode1", "mode2"}, ""},           {0, -1, {"mode1", "mode2"}, ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> calls;
@@ -145,7 +143,8 @@ TEST(RunDedup, UnreadableInputIsReportedAndNothingIsWritten) {
     RunOutcome outcome = RunDedup(in, query, query, {.progress = log.Sink()});
     EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
     EXPECT_FALSE(outcome.error.empty());
-    EXPECT_EQ(log.lines, (std::vector<Logged>{{msg::kDirectory + in, 11}, {msg::kReadFailed + in, 10}}));
+    EXPECT_EQ(log.lines,
+              (std::vector<Logged>{{msg::kDirectory + in, 11}, {msg::kReadFailed + in, 10}}));
     EXPECT_FALSE(testing::Exists(in + msg::kOutputSuffix));
     EXPECT_EQ(asked, 0);
   }
@@ -161,7 +160,7 @@ TEST(RunDedup, UnwritableOutputIsReportedInsteadOfFinished) {
   EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
   // Refused before any work: nothing is read or sorted for an output that cannot be.
   EXPECT_EQ(log.lines, (std::vector<Logged>{{msg::kDirectory + in, 11},
-                                           {msg::kWriteFailed + in + msg::kOutputSuffix, 10}}));
+                                            {msg::kWriteFailed + in + msg::kOutputSuffix, 10}}));
   EXPECT_TRUE(testing::IsDirectory(in + msg::kOutputSuffix));
 }
 
@@ -201,15 +200,16 @@ TEST(RunDedup, AFailedWriteKeepsTheEarlierOutputWhole) {
   EXPECT_EQ(outcome.error, "disk full");
   EXPECT_EQ(log.lines.back().message, msg::kWriteFailed + in + msg::kOutputSuffix);
   EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "earlier\r\n");
-  EXPECT_EQ(testing::NamesIn(dir.Dir()), (std::vector<std::string>{"in.txt", "in.txt" + std::string(msg::kOutputSuffix)}))
+  EXPECT_EQ(testing::NamesIn(dir.Dir()),
+            (std::vector<std::string>{"in.txt", "in.txt" + std::string(msg::kOutputSuffix)}))
       << "the temporary file removed";
 }
 
 TEST(RunDedup, ExplicitOutputPath) {
   testing::TempDir dir;
   testing::WriteFile(dir.Path("in"), "q\r\nq\r\np");
-  RunOutcome outcome =
-      RunDedup(dir.Path("in"), Answer(1), Answer(0), {.progress = [](auto, auto) {}, .outputPath = dir.Path("o")});
+  RunOutcome outcome = RunDedup(dir.Path("in"), Answer(1), Answer(0),
+                                {.progress = [](auto, auto) {}, .outputPath = dir.Path("o")});
   EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
   EXPECT_EQ(testing::ReadFile(dir.Path("o")), "q\r\np\r\n");
   EXPECT_FALSE(testing::Exists(dir.Path("in") + msg::kOutputSuffix));

@@ -27,8 +27,9 @@ struct Result {
   int scratchFiles = 0;
 };
 
-Result RunPieces(const std::string& input, int mode, uint64_t budget, size_t fanIn = 0, size_t readsOf = 0,
-                 unsigned threads = 1, LineEndRule lineEnds = LineEndRule::CrLf) {
+Result RunPieces(const std::string& input, int mode, uint64_t budget, size_t fanIn = 0,
+                 size_t readsOf = 0, unsigned threads = 1,
+                 LineEndRule lineEnds = LineEndRule::CrLf) {
   testing::MemoryFileSystem memory;
   memory.files["in"] = input;
   testing::ChoppyFileSystem files(memory, readsOf);
@@ -41,7 +42,8 @@ Result RunPieces(const std::string& input, int mode, uint64_t budget, size_t fan
   options.lineEnds = lineEnds;
   options.engine.threads = threads;
   options.engine.parallelBytes = 64;  // the engine's threads on small pieces too
-  r.outcome = RunDedup("in", [mode] { return mode == 1 ? 1 : 0; }, [mode] { return mode == 2 ? 1 : 0; }, options);
+  r.outcome = RunDedup(
+      "in", [mode] { return mode == 1 ? 1 : 0; }, [mode] { return mode == 2 ? 1 : 0; }, options);
   r.output = memory.files[OutputPathFor("in")];
   r.scratchFiles = files.scratchFiles;
   EXPECT_EQ(memory.files["in"], input) << "the input is only read";
@@ -59,8 +61,12 @@ constexpr size_t kReadSizes[] = {0, 1, 3};
 #endif
 
 std::vector<std::string> SixLines(uint64_t d) {
-  return {msg::kDirectory + "in"s, msg::kSorted, msg::kToDeletePrefix + std::to_string(d) + msg::kToDeleteSuffix,
-          msg::kDeleted, msg::kFilePath + "in"s, msg::kFinished};
+  return {msg::kDirectory + "in"s,
+          msg::kSorted,
+          msg::kToDeletePrefix + std::to_string(d) + msg::kToDeleteSuffix,
+          msg::kDeleted,
+          msg::kFilePath + "in"s,
+          msg::kFinished};
 }
 
 // Random bytes in lines: CR LF ends, lone CRs and LFs, NULs inside lines,
@@ -104,7 +110,8 @@ TEST(RunInPieces, SameBytesCountsAndLinesAsInMemory) {
     const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
     for (const Case& c : cases) {
       for (int mode : {1, 2}) {
-        SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round) + ", mode " + std::to_string(mode));
+        SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round) + ", mode " +
+                     std::to_string(mode));
         const Result r = RunPieces(input, mode, c.budget, c.fanIn, c.readsOf, c.threads);
         ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done) << r.outcome.error;
         EXPECT_EQ(r.output, expected.output);
@@ -150,13 +157,22 @@ TEST(RunInPieces, EdgeShapes) {
     std::string name, input;
   } cases[] = {
       {"one line longer than a piece", std::string(500, 'q')},
-      {"long line with a NUL early, then more", "ab" + std::string(1, '\0') + std::string(400, 'r') + "\r\nab\r\nzz"},
-      {"long line whose CR LF is split by reads", std::string(333, 's') + "\r\n" + std::string(333, 's') + "\r\nt"},
-      {"a NUL ends a line begun long before", std::string(300, 'u') + "\0tail\r\n"s + std::string(300, 'u')},
-      {"only CR LF", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+      {"long line with a NUL early, then more",
+       "ab" + std::string(1, '\0') + std::string(400, 'r') + "\r\nab\r\nzz"},
+      {"long line whose CR LF is split by reads",
+       std::string(333, 's') + "\r\n" + std::string(333, 's') + "\r\nt"},
+      {"a NUL ends a line begun long before",
+       std::string(300, 'u') + "\0tail\r\n"s + std::string(300, 'u')},
+      {"only CR LF",
+       "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
       {"ends with CR LF CR LF", "b\r\na\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n\r\n"},
       {"LF only: one line", "b\na\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\n"},
-      {"one line repeated", [] { std::string s; for (int i = 0; i < 200; ++i) s += "same\r\n"; return s; }()},
+      {"one line repeated",
+       [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "same\r\n";
+         return s;
+       }()},
   };
   for (const auto& c : cases) {
     const testing::ReferenceResult expected = testing::ReferenceDedup(c.input, 1);
@@ -166,7 +182,8 @@ TEST(RunInPieces, EdgeShapes) {
     }
     for (uint64_t budget : {16, 40, 100, 700}) {
       for (size_t readsOf : {0, 3}) {
-        SCOPED_TRACE(c.name + ", budget " + std::to_string(budget) + ", reads of " + std::to_string(readsOf));
+        SCOPED_TRACE(c.name + ", budget " + std::to_string(budget) + ", reads of " +
+                     std::to_string(readsOf));
         const Result r = RunPieces(c.input, 2, budget, 0, readsOf);
         if (longest > budget - budget / 4 && r.outcome.status == RunOutcome::Status::OutOfMemory) {
           EXPECT_EQ(r.output, "") << "nothing written";
@@ -205,10 +222,12 @@ TEST(RunInPieces, LineEndRulesAndAMarkAsInMemory) {
     lf += line + "\n";
     crlf += line + "\r\n";
   }
-  const std::string inputs[] = {lf, crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf, lf + "tail\r\nx"};
+  const std::string inputs[] = {lf, crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf,
+                                lf + "tail\r\nx"};
   for (const std::string& input : inputs) {
     for (LineEndRule rule : {LineEndRule::Auto, LineEndRule::Lf, LineEndRule::CrLf}) {
-      SCOPED_TRACE("input " + std::to_string(&input - inputs) + ", rule " + std::to_string(static_cast<int>(rule)));
+      SCOPED_TRACE("input " + std::to_string(&input - inputs) + ", rule " +
+                   std::to_string(static_cast<int>(rule)));
       const Result inMemory = RunPieces(input, 1, uint64_t{1} << 40, 0, 0, 1, rule);
       const Result pieces = RunPieces(input, 1, 300, 0, 5, 1, rule);
       ASSERT_EQ(pieces.outcome.status, RunOutcome::Status::Done) << pieces.outcome.error;
@@ -247,7 +266,8 @@ TEST(RunInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
 
 TEST(RunInPieces, ALineLongerThanTheBudgetMayRunOutOfMemoryAndWritesNothing) {
   Setting s("a\r\n" + std::string(5000, 'L') + "\r\nb\r\n" + std::string(5000, 'L'), 1000);
-  const RunOutcome outcome = RunDedup("in", [] { return 1; }, [] { return 0; }, s.options);
+  const RunOutcome outcome = RunDedup(
+      "in", [] { return 1; }, [] { return 0; }, s.options);
   EXPECT_EQ(outcome.status, RunOutcome::Status::OutOfMemory);
   EXPECT_EQ(s.log.back(), msg::kOutOfMemory);
   EXPECT_EQ(s.memory.files[OutputPathFor("in")], "earlier");
@@ -261,7 +281,9 @@ TEST(MemoryBudget, FromTheMachinesReadings) {
     uint64_t budget;
   } cases[] = {
       {"64-bit, 16 GiB free, no address limit", {16 * GiB, 0}, 12 * GiB},
-      {"32-bit on 64-bit Windows: 4 GiB of addresses, 3.9 free", {16 * GiB, 3900 * MiB}, (3900 - 64) * MiB / 2},
+      {"32-bit on 64-bit Windows: 4 GiB of addresses, 3.9 free",
+       {16 * GiB, 3900 * MiB},
+       (3900 - 64) * MiB / 2},
       {"32-bit on 32-bit Windows: 2 GiB, 1.8 free", {3 * GiB, 1843 * MiB}, (1843 - 64) * MiB / 2},
       {"little physical memory rules", {1 * GiB, 3900 * MiB}, 768 * MiB},
       {"an RLIMIT_AS of 512 MiB, 100 used", {16 * GiB, 412 * MiB}, 174 * MiB},

@@ -51,9 +51,9 @@ TEST(CompareText, Table) {
     const char* b;
     int32_t expected;
   } cases[] = {
-      {nullptr, nullptr, 0}, {nullptr, "", 0},     {"", nullptr, 0},       {nullptr, "a", -1},
-      {"a", nullptr, 1},     {"a", "a", 0},        {"a", "ab", -1},        {"ab", "a", 1},
-      {"A", "a", -1},        {"a ", "a", 1},       {"\x81\x40", "z", 1},   {"\x7f", "\x80", -1},
+      {nullptr, nullptr, 0}, {nullptr, "", 0},    {"", nullptr, 0},     {nullptr, "a", -1},
+      {"a", nullptr, 1},     {"a", "a", 0},       {"a", "ab", -1},      {"ab", "a", 1},
+      {"A", "a", -1},        {"a ", "a", 1},      {"\x81\x40", "z", 1}, {"\x7f", "\x80", -1},
       {"abc", "abd", -1},    {"\xff", "\xfe", 1},
   };
   for (const auto& c : cases) {

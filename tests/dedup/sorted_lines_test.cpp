@@ -31,7 +31,8 @@ struct Result {
 template <class Offset>
 Result Engine(const std::string& input, const EngineTuning& tuning) {
   std::vector<char> content(input.begin(), input.end());
-  content.resize(input.size() + SortedLines<Offset>::kPadding, 'P');  // the engine writes its own ends
+  content.resize(input.size() + SortedLines<Offset>::kPadding,
+                 'P');  // the engine writes its own ends
   const SortedLines<Offset> lines(content.data(), input.size(), tuning);
   Result r;
   Collect one, two;
@@ -60,7 +61,8 @@ std::string Generate(const std::string& kind, std::mt19937& rng, int lines) {
       for (int k = rng() % 48; k > 0; --k) p += pick("abc/");
       pool.push_back(p);
     }
-    for (int i = 0; i < lines; ++i) line(pool[rng() % pool.size()] + std::to_string(rng() % (lines / 2 + 1)));
+    for (int i = 0; i < lines; ++i)
+      line(pool[rng() % pool.size()] + std::to_string(rng() % (lines / 2 + 1)));
   } else if (kind == "many duplicates") {
     for (int i = 0; i < 40; ++i) {
       std::string s;
@@ -87,7 +89,8 @@ std::string Generate(const std::string& kind, std::mt19937& rng, int lines) {
   } else if (kind == "very long lines") {
     const std::string shared(3000, 'L');
     for (int i = 0; i < lines / 50; ++i) {
-      std::string s = shared + std::string(rng() % 40, 'm') + pick("xyz") + shared.substr(rng() % 3000);
+      std::string s =
+          shared + std::string(rng() % 40, 'm') + pick("xyz") + shared.substr(rng() % 3000);
       line(s);
       if (rng() % 2) line(s);
     }
@@ -102,7 +105,11 @@ TEST(SortedLines, MatchesTheRecordPipelineWithEveryKnobTurned) {
       // Everything split, dealt by bytes and sorted in the smallest groups, on three threads.
       {.threads = 3, .parallelBytes = 1, .smallGroup = 1, .radixAbove = 1, .splitAbove = 1},
       // Comparison sorts only, insertion for up to 32 lines.
-      {.threads = 2, .parallelBytes = 1, .smallGroup = 32, .radixAbove = 1u << 30, .splitAbove = 50},
+      {.threads = 2,
+       .parallelBytes = 1,
+       .smallGroup = 32,
+       .radixAbove = 1u << 30,
+       .splitAbove = 50},
       {.threads = 4, .parallelBytes = 64, .smallGroup = 3, .radixAbove = 40, .splitAbove = 0},
   };
   const char* kinds[] = {"long shared prefixes", "many duplicates", "control bytes",
@@ -128,13 +135,15 @@ TEST(SortedLines, MatchesTheRecordPipelineWithEveryKnobTurned) {
 
 TEST(SortedLines, SmallInputsOnManyThreads) {
   // Fewer lines than threads, pieces and buckets; the split rule's edges.
-  const std::string inputs[] = {"", "\r\n", "\r\n\r\n", "a", "a\r\n", "\r", "\n", "\r\r\n\n",
-                                "b\r\na\r\nb", "x\0\r\nx"s, "\0"s, "ab\r\n\r\nab\r\n\r\n"};
+  const std::string inputs[] = {
+      "",   "\r\n",     "\r\n\r\n",    "a",         "a\r\n", "\r",
+      "\n", "\r\r\n\n", "b\r\na\r\nb", "x\0\r\nx"s, "\0"s,   "ab\r\n\r\nab\r\n\r\n"};
   for (const auto& input : inputs) {
     SCOPED_TRACE(::testing::PrintToString(input));
     const auto reference = testing::ReferenceDedup(input, 1);
-    const Result r = Engine<uint32_t>(input, {.threads = 5, .parallelBytes = 1, .smallGroup = 1,
-                                               .radixAbove = 1, .splitAbove = 1});
+    const Result r = Engine<uint32_t>(
+        input,
+        {.threads = 5, .parallelBytes = 1, .smallGroup = 1, .radixAbove = 1, .splitAbove = 1});
     EXPECT_EQ(r.mode1, reference.output);
     EXPECT_EQ(r.mode2, reference.output);
     EXPECT_EQ(r.duplicates, static_cast<uint64_t>(reference.duplicates));
@@ -149,7 +158,9 @@ TEST(LineScan, PiecesHoldTheSameLinesAsOneScan) {
       std::string input;
       for (int k = rng() % 200; k > 0; --k) input += "ab\r\n"[rng() % 4];
       std::vector<std::pair<size_t, size_t>> whole, pieced;
-      auto into = [](auto& lines) { return [&lines](size_t b, size_t e) { lines.emplace_back(b, e); }; };
+      auto into = [](auto& lines) {
+        return [&lines](size_t b, size_t e) { lines.emplace_back(b, e); };
+      };
       ForEachLineIn(input.data(), 0, input.size(), end, into(whole));
       for (unsigned parts = 1; parts <= 7; ++parts) {
         const std::vector<size_t> cuts = CutAtLineEnds(input.data(), input.size(), parts, end);
@@ -172,14 +183,17 @@ TEST(LineScan, PiecesHoldTheSameLinesAsOneScan) {
 
 TEST(LineKey, KeysCompareAsTheirTextsFirstEightBytes) {
   std::mt19937 rng(11);
-  const std::string alphabet = "\x01" "a\x7f\x80\xff"s;
+  const std::string alphabet =
+      "\x01"
+      "a\x7f\x80\xff"s;
   for (int round = 0; round < 20000; ++round) {
     std::string a, b;
     for (int k = rng() % 10; k > 0; --k) a += alphabet[rng() % alphabet.size()];
     for (int k = rng() % 10; k > 0; --k) b += alphabet[rng() % alphabet.size()];
     const uint64_t ka = KeyOfBytes(a.data(), a.size()), kb = KeyOfBytes(b.data(), b.size());
     const int expected = CompareLines(a.substr(0, 8), b.substr(0, 8));
-    ASSERT_EQ((ka > kb) - (ka < kb), expected) << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
+    ASSERT_EQ((ka > kb) - (ka < kb), expected)
+        << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
     // Whether the key holds the text's end.
     ASSERT_EQ(KeyEndsText(ka), a.size() < 8) << ::testing::PrintToString(a);
   }

@@ -101,7 +101,8 @@ TEST(TextBuffer, SaveWritesExactBytesAndReplacesWhole) {
   buffer.Append("new\r\n");
   EXPECT_TRUE(buffer.Save(target));
   EXPECT_EQ(testing::ReadFile(target), "new\r\n");
-  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"}) << "no temporary left behind";
+  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"})
+      << "no temporary left behind";
 
   TextBuffer empty;
   EXPECT_TRUE(empty.Save(target));

@@ -38,10 +38,17 @@ std::string Le(std::u16string_view text) { return "\xFF\xFE" + Units(text, false
 std::string Be(std::u16string_view text) { return "\xFE\xFF" + Units(text, true); }
 
 TEST(TextEncoding, MarksAreRecognisedOnlyWhereTheyFit) {
-  EXPECT_EQ(DetectEncoding("\xFF\xFE" "a\0"s, 4), TextEncoding::Utf16Le);
+  EXPECT_EQ(DetectEncoding("\xFF\xFE"
+                           "a\0"s,
+                           4),
+            TextEncoding::Utf16Le);
   EXPECT_EQ(DetectEncoding("\xFE\xFF\0a"s, 4), TextEncoding::Utf16Be);
   EXPECT_EQ(DetectEncoding("\xFF\xFE", 2), TextEncoding::Utf16Le) << "the mark alone";
-  EXPECT_EQ(DetectEncoding("\xFF\xFE" "a", 3), TextEncoding::Bytes) << "odd length";
+  EXPECT_EQ(DetectEncoding("\xFF\xFE"
+                           "a",
+                           3),
+            TextEncoding::Bytes)
+      << "odd length";
   EXPECT_EQ(DetectEncoding("\xEF\xBB\xBF", 3), TextEncoding::Utf8Marked);
   EXPECT_EQ(DetectEncoding("\xEF\xBB\xBF", 4), TextEncoding::Utf8Marked) << "any length";
   EXPECT_EQ(DetectEncoding("\xEF\xBB", 2), TextEncoding::Bytes);
@@ -71,21 +78,37 @@ TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
       {"a unit whose bytes are CR LF", Le(u"x\u0A0Dy\r\nx\u0A0Dy"), Le(u"x\u0A0Dy\r\n"), 1},
       {"units 0x0100 and 0x0001 differ though their bytes overlap", Le(u"\u0100\r\n\u0001"),
        Le(u"\u0100\r\n\u0001\r\n"), 0},
-      {"odd length: the byte rule", "\xFF\xFE" "a\0b"s, "\xFF\xFE" "a\r\n", 0},
+      {"odd length: the byte rule",
+       "\xFF\xFE"
+       "a\0b"s,
+       "\xFF\xFE"
+       "a\r\n",
+       0},
       {"odd length BE", "\xFE\xFF\0a\r\n\xFE\xFF\0a\r\n!"s, "\xFE\xFF\r\n!\r\n", 1},
       {"LE mark only", "\xFF\xFE", Le(u"\r\n"), 0},
       {"BE mark only", "\xFE\xFF", Be(u"\r\n"), 0},
       {"UTF-8 mark only", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
-      {"UTF-8 mark: its first line repeats later", "\xEF\xBB\xBF" "apple\r\nbanana\r\napple\r\n",
-       "\xEF\xBB\xBF" "banana\r\napple\r\n", 1},
-      {"UTF-8 mark: no line sorts above it", "\xEF\xBB\xBF" "a\r\n\xEF\xBC\x81\r\n",
+      {"UTF-8 mark: its first line repeats later",
+       "\xEF\xBB\xBF"
+       "apple\r\nbanana\r\napple\r\n",
+       "\xEF\xBB\xBF"
+       "banana\r\napple\r\n",
+       1},
+      {"UTF-8 mark: no line sorts above it",
+       "\xEF\xBB\xBF"
+       "a\r\n\xEF\xBC\x81\r\n",
        "\xEF\xBB\xBF\xEF\xBC\x81\r\na\r\n", 0},
       {"a mark that is not at the start is a line's bytes", "x\r\n\xEF\xBB\xBFx\r\n",
        "\xEF\xBB\xBFx\r\nx\r\n", 0},
       {"UTF-16 LF under auto", Le(u"b\na\nb\n"), Le(u"b\na\n"), 1, LineEndRule::Auto},
       {"UTF-16 CR LF under auto", Be(u"b\r\na\nb\r\n"), Be(u"b\r\na\nb\r\n"), 0, LineEndRule::Auto},
       {"UTF-16 CR before LF under lf", Le(u"b\r\na\nb"), Le(u"b\r\nb\na\n"), 0, LineEndRule::Lf},
-      {"UTF-8 mark under auto", "\xEF\xBB\xBF" "a\nb\na", "\xEF\xBB\xBF" "b\na\n", 1, LineEndRule::Auto},
+      {"UTF-8 mark under auto",
+       "\xEF\xBB\xBF"
+       "a\nb\na",
+       "\xEF\xBB\xBF"
+       "b\na\n",
+       1, LineEndRule::Auto},
   };
   testing::TempDir dir;
   const std::string in = dir.Path("in.txt");
@@ -106,9 +129,9 @@ TEST(TextEncoding, ProgressLinesCountLinesNotBytes) {
   testing::MemoryFileSystem files;
   files.files["u"] = Le(u"一\r\n二\r\n一\r\n一");
   std::vector<std::string> log;
-  const RunOutcome outcome =
-      RunDedup("u", Answer(1), Answer(0),
-               {.progress = [&](std::string_view m, int32_t) { log.emplace_back(m); }, .files = &files});
+  const RunOutcome outcome = RunDedup(
+      "u", Answer(1), Answer(0),
+      {.progress = [&](std::string_view m, int32_t) { log.emplace_back(m); }, .files = &files});
   EXPECT_EQ(outcome.lines, 4u);
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[2], messages::kToDeletePrefix + "2"s + messages::kToDeleteSuffix);
@@ -117,14 +140,15 @@ TEST(TextEncoding, ProgressLinesCountLinesNotBytes) {
 
 // The distinct lines in code-unit order, encoded back.
 std::string Model(std::u16string_view units, std::u16string_view end, bool bigEndian) {
-  return (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) + Units(testing::ModelDedup(units, end), bigEndian);
+  return (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) +
+         Units(testing::ModelDedup(units, end), bigEndian);
 }
 
 TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
   // Units at every edge of the sortable form, and those whose bytes are CR, LF or 0.
-  const char16_t pool[] = {0x0000, 0x000A, 0x000D, 'a', 'b', 0x007F, 0x0080, 0x00FF, 0x0100,
-                           0x07FF, 0x0800, 0x0A0D, 0x0D0A, 0x0D00, 0x4E2D, 0xD83D, 0xDE00,
-                           0xE000, 0xFFFE, 0xFFFF};
+  const char16_t pool[] = {0x0000, 0x000A, 0x000D, 'a',    'b',    0x007F, 0x0080,
+                           0x00FF, 0x0100, 0x07FF, 0x0800, 0x0A0D, 0x0D0A, 0x0D00,
+                           0x4E2D, 0xD83D, 0xDE00, 0xE000, 0xFFFE, 0xFFFF};
   std::mt19937 rng(14);
   testing::MemoryFileSystem files;
   for (int round = 0; round < 150; ++round) {
@@ -143,11 +167,12 @@ TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
     files.files["r"] = (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) + Units(units, bigEndian);
     const std::string expected = Model(units, end, bigEndian);
     for (int mode : {1, 2}) {
-      const RunOutcome outcome = RunDedup(
-          "r", Answer(mode == 1), Answer(mode == 2),
-          {.progress = [](auto, auto) {}, .files = &files,
-           .engine = {.threads = 3, .parallelBytes = 8, .smallGroup = 2, .radixAbove = 4},
-           .lineEnds = lf ? LineEndRule::Lf : LineEndRule::CrLf});
+      const RunOutcome outcome =
+          RunDedup("r", Answer(mode == 1), Answer(mode == 2),
+                   {.progress = [](auto, auto) {},
+                    .files = &files,
+                    .engine = {.threads = 3, .parallelBytes = 8, .smallGroup = 2, .radixAbove = 4},
+                    .lineEnds = lf ? LineEndRule::Lf : LineEndRule::CrLf});
       ASSERT_EQ(outcome.status, RunOutcome::Status::Done);
       ASSERT_EQ(files.files["r" + std::string(messages::kOutputSuffix)], expected)
           << "round " << round << " mode " << mode;
@@ -164,9 +189,12 @@ class Dribbling final : public ForwardingFileSystem {
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
     class Slow final : public InputFile {
      public:
-      Slow(std::unique_ptr<InputFile> real, int64_t sizeError) : real_(std::move(real)), sizeError_(sizeError) {}
+      Slow(std::unique_ptr<InputFile> real, int64_t sizeError)
+          : real_(std::move(real)), sizeError_(sizeError) {}
       uint64_t Size() const override { return real_->Size() + sizeError_; }
-      int64_t Read(char* into, size_t n) override { return real_->Read(into, std::min<size_t>(n, 3 - step_++ % 3)); }
+      int64_t Read(char* into, size_t n) override {
+        return real_->Read(into, std::min<size_t>(n, 3 - step_++ % 3));
+      }
       std::string Error() const override { return real_->Error(); }
 
      private:
@@ -182,19 +210,23 @@ class Dribbling final : public ForwardingFileSystem {
 TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
   testing::MemoryFileSystem memory;
   Dribbling files(&memory);
-  const std::string inputs[] = {Le(u"b\r\n中\r\nb\r\n\U0001F600"), Be(u"b\r\n中\r\nb\r\n\U0001F600")};
-  const std::string outputs[] = {Le(u"\U0001F600\r\n中\r\nb\r\n"), Be(u"\U0001F600\r\n中\r\nb\r\n")};
+  const std::string inputs[] = {Le(u"b\r\n中\r\nb\r\n\U0001F600"),
+                                Be(u"b\r\n中\r\nb\r\n\U0001F600")};
+  const std::string outputs[] = {Le(u"\U0001F600\r\n中\r\nb\r\n"),
+                                 Be(u"\U0001F600\r\n中\r\nb\r\n")};
   for (int k = 0; k < 2; ++k) {
     memory.files["in"] = inputs[k];
     files.sizeError = 0;
-    RunOutcome outcome = RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
+    RunOutcome outcome =
+        RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
     EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
     EXPECT_EQ(memory.files["in" + std::string(messages::kOutputSuffix)], outputs[k]);
     for (const int64_t wrong : {-2, -1, 1, 2}) {
       SCOPED_TRACE(wrong);
       memory.files.erase("in" + std::string(messages::kOutputSuffix));
       files.sizeError = wrong;
-      outcome = RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
+      outcome =
+          RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
       EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
       EXPECT_EQ(memory.files.count("in" + std::string(messages::kOutputSuffix)), 0u);
     }
@@ -206,8 +238,16 @@ TEST(TextEncoding, UTF16IsDecodedAsItIsReadAndTheReadersMemoryIsNotWritten) {
   struct Case {
     std::string bytes;
     bool decoded;
-  } cases[] = {{Le(u"中\r\nab"), true}, {Be(u"中\r\nab"), true}, {"\xFF\xFE" "a", false},
-               {"\xEF\xBB\xBF" "ab", false}, {"ab\r\n", false}, {"", false}};
+  } cases[] = {{Le(u"中\r\nab"), true},
+               {Be(u"中\r\nab"), true},
+               {"\xFF\xFE"
+                "a",
+                false},
+               {"\xEF\xBB\xBF"
+                "ab",
+                false},
+               {"ab\r\n", false},
+               {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     memory.files["f"] = c.bytes;
@@ -220,10 +260,14 @@ TEST(TextEncoding, UTF16IsDecodedAsItIsReadAndTheReadersMemoryIsNotWritten) {
     });
     std::string raw;
     uint64_t size = 0;
-    ASSERT_TRUE(ReadToEnd(input, "f", [&raw](uint64_t capacity, uint64_t) {
-      raw.assign(capacity, 'P');
-      return raw.data();
-    }, size, error)) << error;
+    ASSERT_TRUE(ReadToEnd(
+        input, "f",
+        [&raw](uint64_t capacity, uint64_t) {
+          raw.assign(capacity, 'P');
+          return raw.data();
+        },
+        size, error))
+        << error;
     EXPECT_EQ(size, c.bytes.size());
     EXPECT_EQ(input.Decoded(), c.decoded);
     if (c.decoded) {
@@ -239,7 +283,8 @@ TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
   std::mt19937 rng(41);
   for (int round = 0; round < 200; ++round) {
     std::u16string units;
-    for (int k = rng() % 50; k > 0; --k) units += static_cast<char16_t>(rng() % 3 ? rng() % 0x900 : rng());
+    for (int k = rng() % 50; k > 0; --k)
+      units += static_cast<char16_t>(rng() % 3 ? rng() % 0x900 : rng());
     for (const bool bigEndian : {false, true}) {
       const std::string bytes = Units(units, bigEndian);
       std::string whole(Utf16Decoder::MaxFormSize(bytes.size()), '\0');

@@ -37,9 +37,16 @@ TEST(Union, ThreeListsGiveWhatOneRunOverTheirConcatenationGives) {
       {"CR LF", LineEndRule::CrLf, "b\r\na", "", "a\r\nc\r\nb\r\nc", "b\r\na\r\na\r\nc\r\nb\r\nc"},
       {"LF under auto", LineEndRule::Auto, "b\na", "", "a\nc\nb\n", "b\na\na\nc\nb\n"},
       {"LF under lf", LineEndRule::Lf, "q\r\np", "", "p\nq\r\n", "q\r\np\np\nq\r\n"},
-      {"no final ends: lines do not run together", LineEndRule::CrLf, "x", "", "y\r\nx", "x\r\ny\r\nx"},
-      {"UTF-16 LE", LineEndRule::CrLf, "\xFF\xFE" "b\0\r\0\n\0a\0"s, "",
-       "\xFF\xFE" "a\0\r\0\n\0c\0"s, "\xFF\xFE" "b\0\r\0\n\0a\0\r\0\n\0a\0\r\0\n\0c\0"s},
+      {"no final ends: lines do not run together", LineEndRule::CrLf, "x", "", "y\r\nx",
+       "x\r\ny\r\nx"},
+      {"UTF-16 LE", LineEndRule::CrLf,
+       "\xFF\xFE"
+       "b\0\r\0\n\0a\0"s,
+       "",
+       "\xFF\xFE"
+       "a\0\r\0\n\0c\0"s,
+       "\xFF\xFE"
+       "b\0\r\0\n\0a\0\r\0\n\0a\0\r\0\n\0c\0"s},
   };
   for (const auto& c : cases) {
     for (int mode : {1, 2}) {
@@ -52,16 +59,22 @@ TEST(Union, ThreeListsGiveWhatOneRunOverTheirConcatenationGives) {
       RunOptions options = one;
       options.progress = log.Sink();
       options.outputPath = "out";
-      const RunOutcome joined = RunDedupUnion({"a", "b", "c"}, Answer(mode == 1), Answer(mode == 2), options);
+      const RunOutcome joined =
+          RunDedupUnion({"a", "b", "c"}, Answer(mode == 1), Answer(mode == 2), options);
       ASSERT_EQ(joined.status, RunOutcome::Status::Done);
       EXPECT_EQ(files.files["out"], files.files["all"s + msg::kOutputSuffix]);
       EXPECT_EQ(joined.lines, single.lines);
       EXPECT_EQ(joined.duplicates, single.duplicates);
       EXPECT_GT(joined.duplicates, 0u);
       const std::vector<std::string> expected = {
-          msg::kDirectory + "a"s, msg::kDirectory + "b"s, msg::kDirectory + "c"s, msg::kSorted,
+          msg::kDirectory + "a"s,
+          msg::kDirectory + "b"s,
+          msg::kDirectory + "c"s,
+          msg::kSorted,
           msg::kToDeletePrefix + std::to_string(single.duplicates) + msg::kToDeleteSuffix,
-          msg::kDeleted, msg::kFilePath + "out"s, msg::kFinished};
+          msg::kDeleted,
+          msg::kFilePath + "out"s,
+          msg::kFinished};
       EXPECT_EQ(log.lines, expected);
     }
   }
@@ -73,12 +86,36 @@ TEST(Union, EncodingsJoinWhereTheirLinesCanBeCompared) {
     std::vector<std::string> inputs;
     std::string output;  // empty: refused
   } cases[] = {
-      {"LE then BE: LE out", {"\xFF\xFE" "a\0"s, "\xFE\xFF\0b\0\r\0\n\0a"s}, "\xFF\xFE" "b\0\r\0\n\0a\0\r\0\n\0"s},
-      {"BE then LE: BE out", {"\xFE\xFF\0a"s, "\xFF\xFE" "b\0"s}, "\xFE\xFF\0b\0\r\0\n\0a\0\r\0\n"s},
-      {"empty file first: the next sets the encoding", {"", "\xFE\xFF\0a"s}, "\xFE\xFF\0a\0\r\0\n"s},
-      {"UTF-8 mark then bytes: the mark is kept", {"\xEF\xBB\xBF" "a", "b\r\na"}, "\xEF\xBB\xBF" "b\r\na\r\n"},
-      {"bytes then UTF-8 mark: none", {"a", "\xEF\xBB\xBF" "b"}, "b\r\na\r\n"},
-      {"UTF-16 then bytes: refused", {"\xFF\xFE" "a\0"s, "a"}, ""},
+      {"LE then BE: LE out",
+       {"\xFF\xFE"
+        "a\0"s,
+        "\xFE\xFF\0b\0\r\0\n\0a"s},
+       "\xFF\xFE"
+       "b\0\r\0\n\0a\0\r\0\n\0"s},
+      {"BE then LE: BE out",
+       {"\xFE\xFF\0a"s,
+        "\xFF\xFE"
+        "b\0"s},
+       "\xFE\xFF\0b\0\r\0\n\0a\0\r\0\n"s},
+      {"empty file first: the next sets the encoding",
+       {"", "\xFE\xFF\0a"s},
+       "\xFE\xFF\0a\0\r\0\n"s},
+      {"UTF-8 mark then bytes: the mark is kept",
+       {"\xEF\xBB\xBF"
+        "a",
+        "b\r\na"},
+       "\xEF\xBB\xBF"
+       "b\r\na\r\n"},
+      {"bytes then UTF-8 mark: none",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"},
+       "b\r\na\r\n"},
+      {"UTF-16 then bytes: refused",
+       {"\xFF\xFE"
+        "a\0"s,
+        "a"},
+       ""},
       {"bytes then UTF-16: refused", {"a", "\xFE\xFF\0a"s}, ""},
   };
   for (const auto& c : cases) {
@@ -91,8 +128,9 @@ TEST(Union, EncodingsJoinWhereTheirLinesCanBeCompared) {
     }
     files.files["out"] = "earlier";
     Logged log;
-    const RunOutcome outcome = RunDedupUnion(paths, Answer(1), Answer(0),
-                                             {.progress = log.Sink(), .files = &files, .outputPath = "out"});
+    const RunOutcome outcome =
+        RunDedupUnion(paths, Answer(1), Answer(0),
+                      {.progress = log.Sink(), .files = &files, .outputPath = "out"});
     if (c.output.empty()) {
       EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
       EXPECT_NE(outcome.error.find("UTF-16"), std::string::npos) << outcome.error;
@@ -109,8 +147,9 @@ TEST(Union, AnUnreadableInputEndsTheRunBeforeAnythingIsWritten) {
   testing::MemoryFileSystem files;
   files.files = {{"a", "x\r\n"}, {"out", "earlier"}};
   Logged log;
-  const RunOutcome outcome = RunDedupUnion({"a", "missing", "a"}, Answer(1), Answer(0),
-                                           {.progress = log.Sink(), .files = &files, .outputPath = "out"});
+  const RunOutcome outcome =
+      RunDedupUnion({"a", "missing", "a"}, Answer(1), Answer(0),
+                    {.progress = log.Sink(), .files = &files, .outputPath = "out"});
   EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
   const std::vector<std::string> expected = {msg::kDirectory + "a"s, msg::kDirectory + "missing"s,
                                              msg::kReadFailed + "missing"s};
@@ -137,10 +176,12 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
   for (int mode : {1, 2}) {
     files.standardOutput.clear();
     Logged log;
-    const RunOutcome outcome =
-        RunDedup("-", Answer(mode == 1), Answer(mode == 2),
-                 {.progress = log.Sink(), .files = &files, .outputPath = "-", .lineEnds = LineEndRule::Auto,
-                  .standardStreams = true});
+    const RunOutcome outcome = RunDedup("-", Answer(mode == 1), Answer(mode == 2),
+                                        {.progress = log.Sink(),
+                                         .files = &files,
+                                         .outputPath = "-",
+                                         .lineEnds = LineEndRule::Auto,
+                                         .standardStreams = true});
     EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
     EXPECT_EQ(files.standardOutput, "x\nb\n");
     EXPECT_EQ(files.files.count("-" + std::string(msg::kOutputSuffix)), 0u);
@@ -148,21 +189,29 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
     EXPECT_EQ(log.lines.back(), msg::kFinished);
   }
   // Without the option, "-" is a file's name.
-  const RunOutcome plain = RunDedup("-", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
+  const RunOutcome plain =
+      RunDedup("-", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
   EXPECT_EQ(plain.status, RunOutcome::Status::Done);
   EXPECT_EQ(files.files["-" + std::string(msg::kOutputSuffix)], "a file named -\r\n");
 }
 
 TEST(StandardStreams, StandardInputJoinsAUnionAndKeepsItsMark) {
   testing::MemoryFileSystem files;
-  files.standardInput = "\xFF\xFE" "z\0\n\0"s;
+  files.standardInput =
+      "\xFF\xFE"
+      "z\0\n\0"s;
   files.files["a"] = "\xFE\xFF\0z\0\n\0y"s;
   const RunOutcome outcome = RunDedupUnion({"-", "a"}, Answer(1), Answer(0),
-                                           {.progress = [](auto, auto) {}, .files = &files, .outputPath = "-",
-                                            .lineEnds = LineEndRule::Auto, .standardStreams = true});
+                                           {.progress = [](auto, auto) {},
+                                            .files = &files,
+                                            .outputPath = "-",
+                                            .lineEnds = LineEndRule::Auto,
+                                            .standardStreams = true});
   EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
   EXPECT_EQ(outcome.duplicates, 1u);
-  EXPECT_EQ(files.standardOutput, "\xFF\xFE" "z\0\n\0y\0\n\0"s);
+  EXPECT_EQ(files.standardOutput,
+            "\xFF\xFE"
+            "z\0\n\0y\0\n\0"s);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ constexpr char kFormerTemporarySuffix[] = ".chenglan-tmp";
 std::string Out(const std::string& name) { return name + messages::kOutputSuffix; }
 
 // The command line with names inside the folder made into paths.
-std::vector<std::string> Command(const testing::TempDir& dir, const std::vector<std::string>& args) {
+std::vector<std::string> Command(const testing::TempDir& dir,
+                                 const std::vector<std::string>& args) {
   std::vector<std::string> argv{kCli};
   for (const auto& a : args) argv.push_back(a.starts_with("-") ? a : dir.Path(a));
   return argv;
@@ -57,7 +58,8 @@ std::vector<std::string> Command(const testing::TempDir& dir, const std::vector<
 
 void ExpectReason(const testing::Ended& ended, const std::vector<std::string>& fragments) {
   for (const auto& f : fragments) {
-    EXPECT_NE(ended.err.find(f), std::string::npos) << "stderr lacks \"" << f << "\":\n" << ended.err;
+    EXPECT_NE(ended.err.find(f), std::string::npos) << "stderr lacks \"" << f << "\":\n"
+                                                    << ended.err;
   }
 }
 
@@ -251,8 +253,8 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
     EXPECT_TRUE(after["list.txt"] == FileEntry(lines.input)) << "the input is only read";
     const auto& output = after[Out("list.txt")];
     EXPECT_TRUE(output == FileEntry(kEarlier) || output == FileEntry(lines.output))
-        << "under the output name: the earlier output or the whole new one, "
-        << output.bytes.size() << " bytes found";
+        << "under the output name: the earlier output or the whole new one, " << output.bytes.size()
+        << " bytes found";
     after.erase("list.txt");
     after.erase(Out("list.txt"));
     // Written without a name until it is whole, it went with the process.
@@ -262,9 +264,9 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
 
   const auto ended = testing::RunToEnd({kCli, in});
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
-  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) ==
-              (Snapshot{{"list.txt", FileEntry(lines.input)},
-                        {Out("list.txt"), FileEntry(lines.output)}}))
+  EXPECT_TRUE(
+      TakeSnapshot(dir.Dir().string()) ==
+      (Snapshot{{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(lines.output)}}))
       << "the next run replaces the output whole";
 }
 
@@ -282,8 +284,9 @@ TEST(CliOutOfMemory, AFileLargerThanTheAddressSpaceAllowsIsSortedInPieces) {
                                        {.addressSpace = lines.input.size() + (48 << 20)});
   EXPECT_EQ(ended.signal, 0) << "no crash";
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
-  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) ==
-              (Snapshot{{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(lines.output)}}))
+  EXPECT_TRUE(
+      TakeSnapshot(dir.Dir().string()) ==
+      (Snapshot{{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(lines.output)}}))
       << "the whole output, no temporary file";
 }
 

@@ -4,8 +4,8 @@
 // signal of a shutdown during the merge.
 // After each the input is unchanged, no scratch file is left, and the earlier
 // output is intact.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +53,8 @@ TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Snapshot before = {{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(c.earlier)}};
+    const Snapshot before = {{"list.txt", FileEntry(lines.input)},
+                             {Out("list.txt"), FileEntry(c.earlier)}};
     ASSERT_TRUE(testing::MakeEntries(disk, before));
     const uint64_t freeBefore = small.FreeBytes();
     const auto ended = testing::RunToEnd({kCli, "--memory", "256K", disk + "/list.txt"});
@@ -77,7 +78,8 @@ TEST(CliPiecesFaults, ATempFolderThatCannotBeWrittenIsReported) {
   ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), before));
   for (const std::string& temp : {dir.Path("missing"), dir.Path("a-file")}) {
     SCOPED_TRACE(temp);
-    const auto ended = testing::RunToEnd({kCli, "--memory", "8K", "--temp-dir", temp, dir.Path("list.txt")});
+    const auto ended =
+        testing::RunToEnd({kCli, "--memory", "8K", "--temp-dir", temp, dir.Path("list.txt")});
     EXPECT_EQ(ended.exitCode, 1) << ended.out;
     EXPECT_NE(ended.err.find(temp), std::string::npos) << "names the folder: " << ended.err;
     EXPECT_NE(ended.out.find(messages::kWriteFailed), std::string::npos) << ended.out;
@@ -85,8 +87,8 @@ TEST(CliPiecesFaults, ATempFolderThatCannotBeWrittenIsReported) {
   }
   SCOPED_TRACE("a temp folder elsewhere: the output's folder gets no scratch file");
   testing::TempDir elsewhere;
-  const auto ended =
-      testing::RunToEnd({kCli, "--memory", "8K", "--temp-dir", elsewhere.Dir().string(), dir.Path("list.txt")});
+  const auto ended = testing::RunToEnd(
+      {kCli, "--memory", "8K", "--temp-dir", elsewhere.Dir().string(), dir.Path("list.txt")});
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
   EXPECT_TRUE(testing::ReadFile(dir.Path(Out("list.txt"))) == lines.output);
   EXPECT_EQ(TakeSnapshot(elsewhere.Dir().string()), Snapshot{});
@@ -130,7 +132,8 @@ bool StrikeDuringTheMerge(const testing::TempDir& dir, int signal, testing::Ende
       // An output's temporary file with a name, where the system has no
       // files without one.
       struct stat st {};
-      if (!struck && child.HasOpen(temporary) && ::stat(temporary.c_str(), &st) == 0 && st.st_size > 0) {
+      if (!struck && child.HasOpen(temporary) && ::stat(temporary.c_str(), &st) == 0 &&
+          st.st_size > 0) {
         child.Signal(signal);
         struck = true;
       }
@@ -169,13 +172,15 @@ TEST(CliPiecesKilled, AKillDuringTheMergeLeavesNoScratchAndTheNextRunSucceeds) {
 
   const auto again = testing::RunToEnd({kCli, "--memory", "16M", dir.Path("list.txt")});
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_TRUE(testing::ReadFile(dir.Path(Out("list.txt"))) == lines.output) << "run again: the whole output";
+  EXPECT_TRUE(testing::ReadFile(dir.Path(Out("list.txt"))) == lines.output)
+      << "run again: the whole output";
 }
 
 TEST(CliPiecesSignals, CtrlCOrTerminateDuringTheMergeLeavesNoTemporaryFile) {
   testing::TempDir dir;
   const auto& lines = LargeLines();
-  const Snapshot before = {{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(kEarlier)}};
+  const Snapshot before = {{"list.txt", FileEntry(lines.input)},
+                           {Out("list.txt"), FileEntry(kEarlier)}};
   ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), before));
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));

@@ -7,17 +7,17 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -83,8 +83,9 @@ void ExpectOnly(const testing::TempDir& dir, std::vector<std::string> names) {
 TEST(CliSafety, ThingsPlantedWhereTheRunWritesAreNeverOpenedFollowedOrRemoved) {
   // Where a file of the run could stand: the former fixed temporary name, and
   // names of the pattern the run draws its own from.
-  const std::vector<std::string> places = {Out("list.txt") + ".chenglan-tmp", ".chenglan-0000000000",
-                                           ".chenglan-ffffffffff", ".chenglan-tmp"};
+  const std::vector<std::string> places = {Out("list.txt") + ".chenglan-tmp",
+                                           ".chenglan-0000000000", ".chenglan-ffffffffff",
+                                           ".chenglan-tmp"};
   struct Plant {
     const char* name;
     std::function<void(const std::string& at, const testing::TempDir&)> make;
@@ -109,8 +110,8 @@ TEST(CliSafety, ThingsPlantedWhereTheRunWritesAreNeverOpenedFollowedOrRemoved) {
            ASSERT_EQ(::chown(at.c_str(), Nobody(), Nobody()), 0);
          }
        }},
-      {"a named pipe",
-       [](const std::string& at, const testing::TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+      {"a named pipe", [](const std::string& at,
+                          const testing::TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
   };
   for (const auto& plant : plants) {
     for (const auto& place : places) {
@@ -188,7 +189,8 @@ TEST(CliSafety, AnOutputThatIsTheInputOrNoRegularFileIsRefusedBeforeAnyWork) {
     std::function<std::string(const testing::TempDir&)> output;  // makes it, returns the -o path
     const char* reason;
   } cases[] = {
-      {"the input itself", [](const testing::TempDir& d) { return d.Path("list.txt"); }, "the input"},
+      {"the input itself", [](const testing::TempDir& d) { return d.Path("list.txt"); },
+       "the input"},
       {"the input by another path",
        [](const testing::TempDir& d) { return d.Dir().string() + "/./list.txt"; }, "the input"},
       {"a symbolic link to the input",
@@ -256,7 +258,8 @@ TEST(CliSafety, TwoRunsOnOneOutputLeaveOneWholeResult) {
   testing::WriteFile(dir.Path("a.txt"), a.input);
   testing::WriteFile(dir.Path("b.txt"), bInput);
   // What b gives, from a run of its own.
-  ASSERT_EQ(testing::RunToEnd({kCli, "-q", "-o", dir.Path("b.expected"), dir.Path("b.txt")}).exitCode, 0);
+  ASSERT_EQ(
+      testing::RunToEnd({kCli, "-q", "-o", dir.Path("b.expected"), dir.Path("b.txt")}).exitCode, 0);
   const std::string bExpected = testing::ReadFile(dir.Path("b.expected"));
   ASSERT_NE(bExpected, a.output);
   int aWon = 0, bWon = 0;
@@ -269,7 +272,8 @@ TEST(CliSafety, TwoRunsOnOneOutputLeaveOneWholeResult) {
     EXPECT_EQ(endedA.exitCode, 0) << endedA.err;
     EXPECT_EQ(endedB.exitCode, 0) << endedB.err;
     const std::string out = testing::ReadFile(dir.Path("out.txt"));
-    EXPECT_TRUE(out == a.output || out == bExpected) << "a mix or a torn file, " << out.size() << " bytes";
+    EXPECT_TRUE(out == a.output || out == bExpected)
+        << "a mix or a torn file, " << out.size() << " bytes";
     aWon += out == a.output;
     bWon += out == bExpected;
     ExpectOnly(dir, {"a.txt", "b.txt", "b.expected", "out.txt"});
@@ -409,7 +413,9 @@ std::string OnTerminal(const std::vector<std::string>& argv) {
 
 TEST(CliSafety, ControlBytesOfANameAreEscapedOnATerminalAndKeptElsewhere) {
   testing::TempDir dir;
-  const std::string name = "a\x1b[2J\x1b]0;owned\x07" "b\nc\x7f.txt";
+  const std::string name =
+      "a\x1b[2J\x1b]0;owned\x07"
+      "b\nc\x7f.txt";
   const std::string shown = "a\\x1B[2J\\x1B]0;owned\\x07b\\x0Ac\\x7F.txt";
   testing::WriteFile(dir.Path(name), kInput);
   testing::MakeDirectory(dir.Path("f\x1b[2Jf"));

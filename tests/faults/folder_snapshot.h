@@ -58,7 +58,8 @@ inline std::string Bytes(const std::string& path) {
 }
 
 // Everything under the folder; names inside subfolders are joined with "/".
-inline void AddToSnapshot(const std::string& folder, const std::string& prefix, Snapshot& snapshot) {
+inline void AddToSnapshot(const std::string& folder, const std::string& prefix,
+                          Snapshot& snapshot) {
 #ifdef _WIN32
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);

@@ -54,9 +54,13 @@ constexpr char kGbkName[] = "\xC7\xE5\xB5\xA5 100%d%s%%.txt";
 
 // The events of a job that ran to its end with one duplicate.
 std::vector<std::string> DoneEvents(const std::string& in) {
-  return {Line(msg::kDirectory + in), Line(msg::kSorted),
+  return {Line(msg::kDirectory + in),
+          Line(msg::kSorted),
           Line(std::string(msg::kToDeletePrefix) + "1" + msg::kToDeleteSuffix),
-          Line(msg::kDeleted), "mode1?", Line(msg::kFilePath + in), Line(msg::kFinished),
+          Line(msg::kDeleted),
+          "mode1?",
+          Line(msg::kFilePath + in),
+          Line(msg::kFinished),
           "enable"};
 }
 
@@ -74,7 +78,8 @@ std::vector<std::string> WriteFailedEvents(const std::string& in) {
 
 // An output that cannot be replaced safely is refused before the input is read.
 std::vector<std::string> RefusedEvents(const std::string& in) {
-  return {Line(msg::kDirectory + in), Line(msg::kWriteFailed + Out(in), msg::kColourFailure), "enable"};
+  return {Line(msg::kDirectory + in), Line(msg::kWriteFailed + Out(in), msg::kColourFailure),
+          "enable"};
 }
 
 // One job in which the dialog answers with answer; every event after the dialog.
@@ -102,7 +107,7 @@ TEST(JobFaults, EachFaultKeepsTheFolderAsItWasOrReplacesTheOutputWhole) {
     std::string input;  // the name the dialog answers with
     Snapshot before;    // the folder when the job starts
     std::vector<std::string> (*events)(const std::string& in);
-    Snapshot after;     // the folder when the job has ended
+    Snapshot after;  // the folder when the job has ended
   } cases[] = {
       {"the file is gone when the run reads it",
        "gone.txt",

@@ -39,7 +39,9 @@ bool HardLink(const std::string& existing, const std::string& link) {
 struct Logged {
   std::vector<std::string> lines;
   ProgressSink Sink() {
-    return [this](std::string_view m, int32_t c) { lines.push_back(std::string(m) + " " + std::to_string(c)); };
+    return [this](std::string_view m, int32_t c) {
+      lines.push_back(std::string(m) + " " + std::to_string(c));
+    };
   }
 };
 
@@ -75,10 +77,12 @@ TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
     Logged log;
     int queries = 0;
     auto query = [&queries] { return ++queries, 1; };
-    const RunOutcome outcome = RunDedup(in, query, query, {.progress = log.Sink(), .outputPath = out});
+    const RunOutcome outcome =
+        RunDedup(in, query, query, {.progress = log.Sink(), .outputPath = out});
     EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
     EXPECT_NE(outcome.error.find(out), std::string::npos) << outcome.error;
-    EXPECT_EQ(log.lines, (std::vector<std::string>{msg::kDirectory + in + " 11", msg::kWriteFailed + out + " 10"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{msg::kDirectory + in + " 11",
+                                                   msg::kWriteFailed + out + " 10"}));
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before) << "the input is only read";
   }
@@ -90,13 +94,14 @@ TEST(ReplaceSafety, FilesUnderTheFormerAndThePatternsNamesAreLeftAlone) {
   const std::string out = in + msg::kOutputSuffix;
   testing::WriteFile(in, kInput);
   Snapshot planted;
-  for (const std::string& name : {std::string("list.txt") + msg::kOutputSuffix + ".chenglan-tmp",
-                                  std::string(kReplacementPrefix) + "0000000000",
-                                  std::string(kReplacementPrefix) + "tmp"}) {
+  for (const std::string& name :
+       {std::string("list.txt") + msg::kOutputSuffix + ".chenglan-tmp",
+        std::string(kReplacementPrefix) + "0000000000", std::string(kReplacementPrefix) + "tmp"}) {
     testing::WriteFile(dir.Path(name), "somebody's");
     planted[name] = FileEntry("somebody's");
   }
-  const RunOutcome outcome = RunDedup(in, [] { return 1; }, [] { return 0; }, {.progress = [](auto, auto) {}});
+  const RunOutcome outcome = RunDedup(
+      in, [] { return 1; }, [] { return 0; }, {.progress = [](auto, auto) {}});
   EXPECT_EQ(outcome.status, RunOutcome::Status::Done) << outcome.error;
   Snapshot expected = planted;
   expected["list.txt"] = FileEntry(kInput);

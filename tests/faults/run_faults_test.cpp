@@ -42,9 +42,10 @@ struct Watch {
   RunOutcome Run(const std::string& path, FileSystem& files) {
     auto query = [this] { return ++queries, 1; };
     return RunDedup(path, query, query,
-                    {.progress = [this](std::string_view m, int32_t c) {
-                       lines.push_back({std::string(m), c});
-                     },
+                    {.progress =
+                         [this](std::string_view m, int32_t c) {
+                           lines.push_back({std::string(m), c});
+                         },
                      .files = &files,
                      .memoryBudget = memoryBudget});
   }
@@ -136,15 +137,12 @@ TEST(ReadFaults, AFileThatChangesBetweenItsSizeAndItsRead) {
     RunOutcome::Status status;
     std::string output;  // what stands under the output name afterwards
   } cases[] = {
-      {"cut to half: read short",
-       [](const std::string& p) { std::filesystem::resize_file(p, 6); },
+      {"cut to half: read short", [](const std::string& p) { std::filesystem::resize_file(p, 6); },
        RunOutcome::Status::ReadFailed, kEarlier},
-      {"emptied: read short",
-       [](const std::string& p) { std::filesystem::resize_file(p, 0); },
+      {"emptied: read short", [](const std::string& p) { std::filesystem::resize_file(p, 0); },
        RunOutcome::Status::ReadFailed, kEarlier},
       // Its last line may be torn: none of it is used.
-      {"grown: read fails",
-       [](const std::string& p) { testing::AppendFile(p, "z\r\nz\r\n"); },
+      {"grown: read fails", [](const std::string& p) { testing::AppendFile(p, "z\r\nz\r\n"); },
        RunOutcome::Status::ReadFailed, kEarlier},
       {"rewritten with bytes of the same size: read fails",
        [](const std::string& p) {
@@ -176,8 +174,8 @@ TEST(ReadFaults, AFileThatChangesBetweenItsSizeAndItsRead) {
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), expected)
         << "the input as the change left it, the output whole, no temporary file";
     if (c.status == RunOutcome::Status::ReadFailed) {
-      EXPECT_EQ(watch.lines, (std::vector<Logged>{{msg::kDirectory + in, 11},
-                                                  {msg::kReadFailed + in, 10}}));
+      EXPECT_EQ(watch.lines,
+                (std::vector<Logged>{{msg::kDirectory + in, 11}, {msg::kReadFailed + in, 10}}));
       EXPECT_EQ(watch.queries, 0) << "no output is built from a short read";
       EXPECT_NE(outcome.error.find(in), std::string::npos) << outcome.error;
     } else {

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // then nothing is written.
     size_t longest = 0;
     const std::string text = RunWith(content, 1, uint64_t{1} << 40, 0, 0).output;
-    for (size_t p = 0, q; (q = text.find("\r\n", p)) != std::string::npos; p = q + 2) longest = std::max(longest, q - p);
+    for (size_t p = 0, q; (q = text.find("\r\n", p)) != std::string::npos; p = q + 2)
+      longest = std::max(longest, q - p);
     if (longest <= budget - budget / 4) std::abort();
     if (!pieces.output.empty()) std::abort();
     return 0;

@@ -30,7 +30,8 @@ std::string Expected(const std::string& content, int mode, int64_t& lines, int64
   const bool big = encoding == TextEncoding::Utf16Be;
   std::u16string units;
   for (size_t i = mark.size(); i + 1 < content.size(); i += 2) {
-    const auto a = static_cast<unsigned char>(content[i]), b = static_cast<unsigned char>(content[i + 1]);
+    const auto a = static_cast<unsigned char>(content[i]),
+               b = static_cast<unsigned char>(content[i + 1]);
     units += static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a));
   }
   std::string out = mark;

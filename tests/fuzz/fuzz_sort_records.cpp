@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       item.dateTime = item.number;
     }
     size_t len = (tag >> 4) % 5;
-    for (size_t k = 0; k < len && p < size; ++k) item.text += static_cast<char>(data[p++] % 4 + 'a' - 1);
+    for (size_t k = 0; k < len && p < size; ++k)
+      item.text += static_cast<char>(data[p++] % 4 + 'a' - 1);
     items.push_back(item);
   }
   chenglan::RecordArray records;

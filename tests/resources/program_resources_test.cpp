@@ -128,7 +128,8 @@ TEST(ProgramResourcesTest, EachProgramCarriesTheIconInEverySize) {
     ASSERT_NE(module, nullptr) << "cannot load " << path;
 
     // Explorer shows the group with the lowest number: ours is 1.
-    HRSRC groupResource = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    HRSRC groupResource =
+        FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
     ASSERT_NE(groupResource, nullptr);
     const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, groupResource)));
     ASSERT_NE(group, nullptr);
@@ -140,12 +141,14 @@ TEST(ProgramResourcesTest, EachProgramCarriesTheIconInEverySize) {
       const int size = entries[i].width == 0 ? 256 : entries[i].width;
       sizes.push_back(size);
       // Each image of the group is there, whole, and makes an icon.
-      HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(entries[i].id), MAKEINTRESOURCEA(3));  // RT_ICON
+      HRSRC image =
+          FindResourceA(module, MAKEINTRESOURCEA(entries[i].id), MAKEINTRESOURCEA(3));  // RT_ICON
       ASSERT_NE(image, nullptr) << "size " << size;
       EXPECT_EQ(SizeofResource(module, image), entries[i].bytes);
       if (size <= 48) {
         auto* bits = static_cast<BYTE*>(LockResource(LoadResource(module, image)));
-        HICON icon = CreateIconFromResourceEx(bits, entries[i].bytes, TRUE, 0x00030000, size, size, 0);
+        HICON icon =
+            CreateIconFromResourceEx(bits, entries[i].bytes, TRUE, 0x00030000, size, size, 0);
         EXPECT_NE(icon, nullptr) << "size " << size;
         if (icon != nullptr) DestroyIcon(icon);
       }

@@ -10,10 +10,9 @@ namespace {
 
 HICON ModuleIcon(int widthMetric, int heightMetric) {
   // LR_SHARED gives back the handle the window's class was given, if it loaded the same.
-  return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr),
-                                       MAKEINTRESOURCEA(CHENGLAN_ICON_RESOURCE), IMAGE_ICON,
-                                       GetSystemMetrics(widthMetric),
-                                       GetSystemMetrics(heightMetric), LR_SHARED));
+  return static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(CHENGLAN_ICON_RESOURCE), IMAGE_ICON,
+                 GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), LR_SHARED));
 }
 
 using WindowIconTest = testing::WindowTest;

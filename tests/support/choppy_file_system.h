@@ -13,7 +13,8 @@ namespace chenglan::testing {
 class ChoppyFileSystem final : public ForwardingFileSystem {
  public:
   // readsOf 0: reads as the inner file system gives them.
-  ChoppyFileSystem(FileSystem& inner, size_t readsOf) : ForwardingFileSystem(&inner), readsOf_(readsOf) {}
+  ChoppyFileSystem(FileSystem& inner, size_t readsOf)
+      : ForwardingFileSystem(&inner), readsOf_(readsOf) {}
   int scratchFiles = 0;
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
@@ -33,7 +34,8 @@ class ChoppyFileSystem final : public ForwardingFileSystem {
     if (!real || readsOf_ == 0) return real;
     return std::make_unique<Choppy>(std::move(real), readsOf_);
   }
-  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder, std::string& error) override {
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
     ++scratchFiles;
     return inner_.CreateScratch(folder, error);
   }

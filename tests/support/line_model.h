@@ -11,7 +11,8 @@
 namespace chenglan::testing {
 
 template <class Char>
-std::basic_string<Char> ModelDedup(std::basic_string_view<Char> input, std::basic_string_view<Char> end) {
+std::basic_string<Char> ModelDedup(std::basic_string_view<Char> input,
+                                   std::basic_string_view<Char> end) {
   using String = std::basic_string<Char>;
   std::vector<String> lines;
   size_t p = 0;

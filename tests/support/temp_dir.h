@@ -2,10 +2,10 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
-#include <random>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +34,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   // A path inside the directory, as the narrow text the program works with.
-  std::string Path(std::string_view name) const { return dir_.string() + Separator() + std::string(name); }
+  std::string Path(std::string_view name) const {
+    return dir_.string() + Separator() + std::string(name);
+  }
   const std::filesystem::path& Dir() const { return dir_; }
 
  private:
@@ -68,7 +70,8 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
     FindClose(h);
   }
 #else
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
 #endif
   std::sort(names.begin(), names.end());
   return names;

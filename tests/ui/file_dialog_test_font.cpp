@@ -251,10 +251,9 @@ TEST(WindowsMulDiv, RoundsHalfAwayFromZeroAndSaysMinusOneWhenItCannot) {
     int number, numerator, denominator, expected;
   };
   const Case cases[] = {
-      {9, 96, 72, 12},  {10, 96, 72, 13},     {3, 1, 2, 2},   {-3, 1, 2, -2},
-      {3, -1, 2, -2},   {3, 1, -2, -2},       {-3, 1, -2, 2}, {1, 1, 3, 0},
-      {2, 1, 3, 1},     {5, 7, 0, -1},        {INT_MAX, 2, 1, -1},
-      {INT_MAX, 2, 2, INT_MAX}, {0, 5, 3, 0},
+      {9, 96, 72, 12},     {10, 96, 72, 13},         {3, 1, 2, 2}, {-3, 1, 2, -2}, {3, -1, 2, -2},
+      {3, 1, -2, -2},      {-3, 1, -2, 2},           {1, 1, 3, 0}, {2, 1, 3, 1},   {5, 7, 0, -1},
+      {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX}, {0, 5, 3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing::WindowsMulDiv(c.number, c.numerator, c.denominator), c.expected)

@@ -122,8 +122,8 @@ TEST(FileRequests, OneFileIsTheFirstPathOrNothing) {
 TEST(FontRequests, BothFormsAskAlikeAndACancelGivesTheDefaults) {
   FakeDialogBackend backend;
   const FileDialog dialog(backend);
-  const FontChoice cancelled = dialog.PickFont(std::string(40, 'f'), 12, 0x123456, true, false,
-                                               true, false);
+  const FontChoice cancelled =
+      dialog.PickFont(std::string(40, 'f'), 12, 0x123456, true, false, true, false);
   dialog.PickFont(PickFontOptions{.faceName = std::string(40, 'f'),
                                   .pointSize = 12,
                                   .color = 0x123456,

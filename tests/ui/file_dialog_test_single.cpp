@@ -155,9 +155,12 @@ TEST(SaveFile, EachBooleanAddsItsFlagAndNeverFileMustExist) {
     Flag overwritePrompt, pathMustExist, noChangeDir;
     DWORD flags;
   } cases[] = {
-      {{}, {}, {}, 0x80000},          {true, {}, {}, 0x80002},  // the seventh parameter is
-                                                                // overwritePrompt
-      {{}, true, {}, 0x80800},        {{}, {}, true, 0x80008}, {true, true, true, 0x8080A},
+      {{}, {}, {}, 0x80000},
+      {true, {}, {}, 0x80002},  // the seventh parameter is
+                                // overwritePrompt
+      {{}, true, {}, 0x80800},
+      {{}, {}, true, 0x80008},
+      {true, true, true, 0x8080A},
       {false, false, false, 0x80000},
   };
   for (const auto& c : cases) {

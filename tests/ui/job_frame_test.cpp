@@ -71,7 +71,8 @@ class DedupJobTest : public ::testing::Test {
   }
   std::vector<std::string> Since(const std::string& event) const {
     for (std::size_t i = 0; i < events.size(); ++i)
-      if (events[i] == event) return {events.begin() + static_cast<std::ptrdiff_t>(i), events.end()};
+      if (events[i] == event)
+        return {events.begin() + static_cast<std::ptrdiff_t>(i), events.end()};
     return {};
   }
 
@@ -165,8 +166,7 @@ TEST_F(DedupJobTest, TheRadioButtonsAreReadWhenTheRunNeedsThemNotAtTheClick) {
 
     std::vector<std::string> expected = {Line(msg::kDeleted)};
     expected.insert(expected.end(), c.queries.begin(), c.queries.end());
-    expected.insert(expected.end(),
-                    {Line(msg::kFilePath + input), Line(msg::kFinished), "enable"});
+    expected.insert(expected.end(), {Line(msg::kFilePath + input), Line(msg::kFinished), "enable"});
     EXPECT_EQ(Since(Line(msg::kDeleted)), expected);
     EXPECT_EQ(testing::ReadFile(input + msg::kOutputSuffix), "y\r\nx\r\n") << "the same either way";
   }

@@ -30,10 +30,11 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   if (!HasDisplay()) {
-    std::fputs("chenglan-dedup: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-               "The window needs a graphical session. Without one, run the command-line\n"
-               "companion on the files instead: chenglan-dedup-cli FILE...\n",
-               stderr);
+    std::fputs(
+        "chenglan-dedup: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+        "The window needs a graphical session. Without one, run the command-line\n"
+        "companion on the files instead: chenglan-dedup-cli FILE...\n",
+        stderr);
     return 1;
   }
   chenglan::RemoveTemporariesOnEnding(live);

@@ -13,7 +13,9 @@
 namespace chenglan::qt {
 namespace {
 
-QString PathText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString PathText(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 std::vector<std::string> SplitPatterns(std::string_view list) {
   std::vector<std::string> patterns;
@@ -90,8 +92,7 @@ class FileChooser final : public QFileDialog {
   const bool save_;
 };
 
-std::optional<std::vector<std::string>> ShowFileDialog(const FileRequest& request,
-                                                       QWidget* owner) {
+std::optional<std::vector<std::string>> ShowFileDialog(const FileRequest& request, QWidget* owner) {
   const bool save = request.kind == FileDialogKind::kSave;
   const bool several = request.kind == FileDialogKind::kOpenSeveral;
   FileChooser chooser(owner, request.options, save);

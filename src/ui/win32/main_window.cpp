@@ -14,8 +14,8 @@ namespace {
 // The program's icon at the size the system asks for, or null where the module
 // has none (test programs).
 HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
-  return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(CHENGLAN_ICON_RESOURCE), IMAGE_ICON,
-                                       GetSystemMetrics(widthMetric),
+  return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(CHENGLAN_ICON_RESOURCE),
+                                       IMAGE_ICON, GetSystemMetrics(widthMetric),
                                        GetSystemMetrics(heightMetric), LR_SHARED));
 }
 
@@ -80,16 +80,15 @@ void MainWindow::MakeControls() {
   // arrow keys stay between the two radio buttons.
   // The note wraps at the box's width and scrolls only vertically; Enter makes
   // a new line; the selection hides while the box has no focus.
-  controls_.noteBox = MakeControl(
-      window, WS_EX_CLIENTEDGE, "EDIT", layout::kNoteText,
-      WS_GROUP | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-      layout::kNoteBox, kNoteBoxId);
+  controls_.noteBox =
+      MakeControl(window, WS_EX_CLIENTEDGE, "EDIT", layout::kNoteText,
+                  WS_GROUP | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                  layout::kNoteBox, kNoteBoxId);
   SendMessageA(controls_.noteBox, EM_SETSEL, 0, 0);  // caret at the start, nothing selected
 
-  controls_.openButton =
-      MakeControl(window, 0, "BUTTON", layout::kOpenButtonText,
-                  WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
-                  layout::kOpenButton, kOpenButtonId);
+  controls_.openButton = MakeControl(window, 0, "BUTTON", layout::kOpenButtonText,
+                                     WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
+                                     layout::kOpenButton, kOpenButtonId);
 
   // The radio buttons are the group box's children; the dialog keys reach
   // into it because it is a control parent.

@@ -54,7 +54,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SETFOCUS: {
       const HWND target = IsOwnControl(window, focusBeforeDeactivation_) ? focusBeforeDeactivation_
-                                                                          : controls_.openButton;
+                                                                         : controls_.openButton;
       SetFocus(target);
       return 0;
     }

@@ -4,7 +4,8 @@
 
 namespace chenglan::win32 {
 
-std::string DirectoryOf(std::string_view path, const std::function<bool(unsigned char)>& isLeadByte) {
+std::string DirectoryOf(std::string_view path,
+                        const std::function<bool(unsigned char)>& isLeadByte) {
   std::string_view::size_type lastBackslash = std::string_view::npos;
   for (std::string_view::size_type i = 0; i < path.size(); ++i) {
     const auto byte = static_cast<unsigned char>(path[i]);
@@ -21,8 +22,7 @@ std::string DirectoryOf(std::string_view path, const std::function<bool(unsigned
 std::string RunDirectory() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
-    const DWORD length =
-        GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
     // A full buffer may mean a cut name: try again with a larger one.
     if (length < path.size() || path.size() >= 32768) {

@@ -47,8 +47,8 @@ std::optional<std::vector<std::string>> AskForOneFile(const Win32DialogTable& ta
   OPENFILENAMEA dialog{};
   dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   dialog.hwndOwner = table.GetActiveWindow();
-  dialog.lpstrFileTitle = const_cast<LPSTR>(
-      request.kind == FileDialogKind::kSave ? kSaveFileTitle : kOpenFileTitle);
+  dialog.lpstrFileTitle =
+      const_cast<LPSTR>(request.kind == FileDialogKind::kSave ? kSaveFileTitle : kOpenFileTitle);
 
   const std::string filterList = FilterList(request.filter);
   dialog.lpstrFilter = filterList.c_str();

@@ -56,8 +56,11 @@ TEST(TerminalLog, ControlBytesOfAPathAreShownEscaped) {
   tcgetattr(slave, &raw);
   cfmakeraw(&raw);
   tcsetattr(slave, TCSANOW, &raw);
-  EXPECT_EQ(LogThrough(slave, master, 11, "目录/tmp/\x1b]0;x\x07" "a\x1b[2J\r\nb\t\x7f.txt"),
-            "\x1b[92;40m9日14时5分9秒|目录/tmp/\\x1B]0;x\\x07a\\x1B[2J\\x0D\\x0Ab\\x09\\x7F.txt\r\n\x1b[0m");
+  EXPECT_EQ(LogThrough(slave, master, 11,
+                       "目录/tmp/\x1b]0;x\x07"
+                       "a\x1b[2J\r\nb\t\x7f.txt"),
+            "\x1b[92;40m9日14时5分9秒|目录/tmp/"
+            "\\x1B]0;x\\x07a\\x1B[2J\\x0D\\x0Ab\\x09\\x7F.txt\r\n\x1b[0m");
   close(slave);
   close(master);
 }

@@ -63,7 +63,8 @@ TEST_F(RealConsole, LineIsWrittenInBrightGreenAndFormerColoursComeBack) {
     EXPECT_EQ(attributes[i] & 0xFF, 0x0A) << "cell " << i;
   }
   WORD next = 0;
-  ASSERT_TRUE(ReadConsoleOutputAttribute(out_, &next, 1, {0, static_cast<SHORT>(start.Y + 1)}, &read));
+  ASSERT_TRUE(
+      ReadConsoleOutputAttribute(out_, &next, 1, {0, static_cast<SHORT>(start.Y + 1)}, &read));
   EXPECT_NE(next & 0xFF, 0x0A) << "nothing after the line is green";
   EXPECT_EQ(after.wAttributes, former) << "the colours in force before the call";
   EXPECT_EQ(after.dwCursorPosition.X, 0) << "CR LF ends the line";

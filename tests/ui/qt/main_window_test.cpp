@@ -37,11 +37,15 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutSaysWithTheirTextsAndHolders) {
   };
   const Case cases[] = {
       {window.NoteBox(), "编辑框1", &window, layout::kNoteBox,
-       QString::fromUtf8("部分算法来自网络\n此算法仍有部分优化空间 包括改成多线程 部分操作改成汇编优化等等")},
+       QString::fromUtf8(
+           "部分算法来自网络\n此算法仍有部分优化空间 包括改成多线程 部分操作改成汇编优化等等")},
       {window.OpenButton(), "按钮1", &window, layout::kOpenButton, QString::fromUtf8("打开文件")},
-      {window.ModeGroup(), "分组框1", &window, layout::kModeGroup, QString::fromUtf8("去重成员删除方式")},
-      {window.Mode1Radio(), "单选框_方式1", window.ModeGroup(), layout::kMode1Radio, QString::fromUtf8("方式1")},
-      {window.Mode2Radio(), "单选框_方式2", window.ModeGroup(), layout::kMode2Radio, QString::fromUtf8("方式2")},
+      {window.ModeGroup(), "分组框1", &window, layout::kModeGroup,
+       QString::fromUtf8("去重成员删除方式")},
+      {window.Mode1Radio(), "单选框_方式1", window.ModeGroup(), layout::kMode1Radio,
+       QString::fromUtf8("方式1")},
+      {window.Mode2Radio(), "单选框_方式2", window.ModeGroup(), layout::kMode2Radio,
+       QString::fromUtf8("方式2")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,10 +80,9 @@ TEST_F(MainWindowTest, StartsWithModeOneCheckedAndTheCaretAtTheStartOfTheNote) {
   EXPECT_EQ(window.NoteBox()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
   // Four tab stops; the group box is none.
-  for (QWidget* control : {static_cast<QWidget*>(window.NoteBox()),
-                           static_cast<QWidget*>(window.OpenButton()),
-                           static_cast<QWidget*>(window.Mode1Radio()),
-                           static_cast<QWidget*>(window.Mode2Radio())}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(window.NoteBox()), static_cast<QWidget*>(window.OpenButton()),
+        static_cast<QWidget*>(window.Mode1Radio()), static_cast<QWidget*>(window.Mode2Radio())}) {
     EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
   }
   EXPECT_EQ(window.ModeGroup()->focusPolicy(), Qt::NoFocus);
@@ -97,7 +100,8 @@ TEST_F(MainWindowTest, OuterSizeIsTheLayoutsCentredOnThePrimaryScreenWithNoMaxim
   // The client area is what the frame leaves (the offscreen platform reports a
   // frame of a few pixels).
   const QMargins frame = window.windowHandle()->frameMargins();
-  EXPECT_EQ(window.size(), QSize(607 - frame.left() - frame.right(), 372 - frame.top() - frame.bottom()));
+  EXPECT_EQ(window.size(),
+            QSize(607 - frame.left() - frame.right(), 372 - frame.top() - frame.bottom()));
 
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);

@@ -89,7 +89,8 @@ TEST_F(FileDialogsTest, OpenShowsTitleDirectoryAndFiltersAndReturnsTheChosenPath
   EXPECT_EQ(title, QString::fromUtf8("选一个文件"));
   EXPECT_EQ(shownDirectory, QString::fromStdString(directory));
   // "*.*" is every name, with a dot or without.
-  EXPECT_EQ(filters, QStringList({QString::fromUtf8("文本 (*.txt)"), QString::fromUtf8("全部 (*)")}));
+  EXPECT_EQ(filters,
+            QStringList({QString::fromUtf8("文本 (*.txt)"), QString::fromUtf8("全部 (*)")}));
   EXPECT_EQ(mode, QFileDialog::AcceptOpen);
 }
 
@@ -112,7 +113,8 @@ TEST_F(FileDialogsTest, TheJobsCallFromAWorkerShowsADialogThatBlocksNoWindow) {
     Confirm(shown);
   });
   std::thread worker([&] {
-    chosen = FileDialog(Dialogs()).OpenFile({}, "打开要去重的文件", {}, "*.*", directory, {}, true, true);
+    chosen = FileDialog(Dialogs()).OpenFile({}, "打开要去重的文件", {}, "*.*", directory, {}, true,
+                                            true);
     done = true;
   });
   const bool finished = SpinUntil([&] { return done.load(); });
@@ -284,8 +286,7 @@ TEST_F(FileDialogsTest, SeveralFilesComeAsTheirPathsInTheUsersOrder) {
     TypeName(shown, QStringLiteral("\"b.log\" \"a.txt\""));
     Confirm(shown);
   });
-  EXPECT_EQ(Dialogs().AskForFiles(request),
-            Paths({directory + "/b.log", directory + "/a.txt"}));
+  EXPECT_EQ(Dialogs().AskForFiles(request), Paths({directory + "/b.log", directory + "/a.txt"}));
   EXPECT_EQ(fileMode, QFileDialog::ExistingFiles);
   EXPECT_EQ(shownFilter, QString::fromUtf8("全部"));
 }
@@ -336,11 +337,14 @@ TEST(NameFiltersTest, PairsUpToTheFirstEmptyItemAsQtShowsThem) {
   };
   const Case cases[] = {
       {"the job's filter: a pattern alone", "*.*", {QStringLiteral("*.* (*)")}},
-      {"two pairs", "文本|*.txt|全部|*.*",
+      {"two pairs",
+       "文本|*.txt|全部|*.*",
        {QString::fromUtf8("文本 (*.txt)"), QString::fromUtf8("全部 (*)")}},
-      {"a pattern list with blanks", "Logs|*.log; *.txt ;*.1",
+      {"a pattern list with blanks",
+       "Logs|*.log; *.txt ;*.1",
        {QStringLiteral("Logs (*.log *.txt *.1)")}},
-      {"a name without patterns after a pair", "A|*.a|*.b",
+      {"a name without patterns after a pair",
+       "A|*.a|*.b",
        {QStringLiteral("A (*.a)"), QStringLiteral("*.b (*.b)")}},
       {"an empty pattern ends the list", "*.*||B|*.b", {QStringLiteral("*.* (*)")}},
       {"an empty name ends the list", "|*.txt|All|*.*", {}},

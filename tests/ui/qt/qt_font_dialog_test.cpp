@@ -22,7 +22,8 @@ const DialogBackend& Dialogs() { return SystemDialogBackend(); }
 // A family with a bold italic style, so that every choice can be seen through.
 QString StyledFamily() {
   const QStringList families = QFontDatabase::families();
-  for (const QString& preferred : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}) {
+  for (const QString& preferred :
+       {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}) {
     if (families.contains(preferred)) return preferred;
   }
   for (const QString& family : families) {
@@ -82,7 +83,8 @@ TEST_F(FontDialogTest, TheUsersChoiceIsTheAnswer) {
     // The family's upright style of normal weight, at 10 points, struck out.
     QString upright;
     for (const QString& style : QFontDatabase::styles(family)) {
-      if (!QFontDatabase::italic(family, style) && QFontDatabase::weight(family, style) == QFont::Normal) {
+      if (!QFontDatabase::italic(family, style) &&
+          QFontDatabase::weight(family, style) == QFont::Normal) {
         upright = style;
       }
     }

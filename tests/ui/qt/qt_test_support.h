@@ -17,7 +17,9 @@
 #include <vector>
 
 // Readable values in GoogleTest's messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QRect& r, std::ostream* out) {
   *out << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
 }

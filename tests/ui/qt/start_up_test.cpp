@@ -68,7 +68,8 @@ TEST(StartUpTest, ClosingWhileTheJobsDialogIsOpenEndsWithoutWaitingForTheJob) {
       },
       [&](MainWindow& window) {
         button = window.OpenButton();
-        QTimer::singleShot(0, [&window] { QTest::mouseClick(window.OpenButton(), Qt::LeftButton); });
+        QTimer::singleShot(0,
+                           [&window] { QTest::mouseClick(window.OpenButton(), Qt::LeftButton); });
         auto* waiting = new QTimer(&window);
         QObject::connect(waiting, &QTimer::timeout, [&window, &gate, waiting] {
           if (!gate.Reached()) return;

@@ -13,7 +13,8 @@ using Phase = RunProgress::Phase;
 TEST(ConsoleTitleMeter, ShowsThePercentWhenItChangesAndPutsTheTitleBack) {
   std::string title = "C:\\chenglan-dedup.exe";
   std::vector<std::string> set;
-  const ProgressMeter meter = TitleMeter({[&] { return title; }, [&](const std::string& t) {
+  const ProgressMeter meter = TitleMeter({[&] { return title; },
+                                          [&](const std::string& t) {
                                             set.push_back(t);
                                             title = t;
                                           }});
@@ -25,9 +26,10 @@ TEST(ConsoleTitleMeter, ShowsThePercentWhenItChangesAndPutsTheTitleBack) {
   meter({Phase::Done, 0, 0});  // a run in memory shows nothing and restores nothing
   meter({Phase::Merging, 10, 100});
   meter({Phase::Done, 0, 0});
-  EXPECT_EQ(set, (std::vector<std::string>{"0% C:\\chenglan-dedup.exe", "42% C:\\chenglan-dedup.exe",
-                                           "100% C:\\chenglan-dedup.exe", "C:\\chenglan-dedup.exe",
-                                           "10% C:\\chenglan-dedup.exe", "C:\\chenglan-dedup.exe"}));
+  EXPECT_EQ(set,
+            (std::vector<std::string>{"0% C:\\chenglan-dedup.exe", "42% C:\\chenglan-dedup.exe",
+                                      "100% C:\\chenglan-dedup.exe", "C:\\chenglan-dedup.exe",
+                                      "10% C:\\chenglan-dedup.exe", "C:\\chenglan-dedup.exe"}));
 }
 
 }  // namespace

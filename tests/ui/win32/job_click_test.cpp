@@ -43,7 +43,8 @@ class JobClickTest : public WindowTest {
   // Clicks 按钮1 and lets the window thread run until the job has given the button back.
   void ClickAndWait() {
     SendMessageA(c.openButton, BM_CLICK, 0, 0);
-    ASSERT_TRUE(testing::PumpUntil(c.window, [&] { return ButtonEnabled() && !recorder.calls.empty(); }));
+    ASSERT_TRUE(
+        testing::PumpUntil(c.window, [&] { return ButtonEnabled() && !recorder.calls.empty(); }));
   }
 
   std::vector<std::string> DirectoryListing() const {
@@ -90,7 +91,8 @@ TEST_F(JobClickTest, ModeTwoGivesTheSameOutput) {
 // in code units, sorted by them, written back in UTF-16 with the mark. An LF
 // list is one line here: the Windows program keeps the CR LF rule.
 TEST_F(JobClickTest, AUnicodeListIsDedupedInCodeUnitsAndLfListsKeepTheCrLfRule) {
-  EXPECT_EQ(win32::SystemJobSettings().run.lineEnds, LineEndRule::CrLf) << "the program's own settings";
+  EXPECT_EQ(win32::SystemJobSettings().run.lineEnds, LineEndRule::CrLf)
+      << "the program's own settings";
   auto utf16 = [](std::u16string_view text) {
     std::string bytes = "\xFF\xFE";
     for (const char16_t u : text) {
@@ -140,10 +142,11 @@ TEST_F(JobClickTest, ARadioButtonCheckedWhileTheDialogIsOpenIsTheOneTheRunReads)
   ClickAndWait();
 
   EXPECT_EQ(watch.answers, (std::vector<std::pair<HWND, LRESULT>>{{c.mode1Radio, BST_UNCHECKED},
-                                                                   {c.mode2Radio, BST_CHECKED}}))
+                                                                  {c.mode2Radio, BST_CHECKED}}))
       << "read by the worker through the window, after the dialog";
   EXPECT_EQ(testing::ReadFile(input + msg::kOutputSuffix), "c\r\nb\r\na\r\n");
-  for (HWND radio : {c.mode1Radio, c.mode2Radio}) RemoveWindowSubclass(radio, &QueryWatch::Procedure, 1);
+  for (HWND radio : {c.mode1Radio, c.mode2Radio})
+    RemoveWindowSubclass(radio, &QueryWatch::Procedure, 1);
 }
 
 TEST_F(JobClickTest, ACancelledDialogWritesNothingAndGivesTheButtonBack) {

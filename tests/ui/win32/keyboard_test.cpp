@@ -18,7 +18,8 @@ using WindowTest = testing::WindowTest;
 using C = win32::MainWindowControls;
 
 TEST_F(WindowTest, EscWithoutModifiersClosesTheWindowFromItAndFromEveryControl) {
-  for (HWND C::*target : {&C::window, &C::noteBox, &C::openButton, &C::mode1Radio, &C::mode2Radio}) {
+  for (HWND C::*target :
+       {&C::window, &C::noteBox, &C::openButton, &C::mode1Radio, &C::mode2Radio}) {
     Open();
     SCOPED_TRACE(testing::ClassOf(c.*target) + " " + WindowText(c.*target));
     SetFocus(c.*target);
@@ -79,8 +80,9 @@ TEST_F(WindowTest, EnterDoesNotPressTheButtonSpaceDoes) {
 
   SetFocus(c.openButton);
   PressKey(c.openButton, VK_SPACE);
-  ASSERT_TRUE(testing::PumpUntil(c.window, [&] { return ButtonEnabled() && !recorder.calls.empty(); }))
-      << "a job ran and ended";
+  ASSERT_TRUE(testing::PumpUntil(c.window, [&] {
+    return ButtonEnabled() && !recorder.calls.empty();
+  })) << "a job ran and ended";
   EXPECT_EQ(recorder.fileDialogs.size(), 1u);
 }
 

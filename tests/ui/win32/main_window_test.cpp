@@ -12,7 +12,8 @@ using testing::WindowText;
 using WindowTest = testing::WindowTest;
 
 // The texts in the code page the program's users run (936).
-const std::string kCaptionStart = "\xb3\xce\xe1\xb0\xc8\xa5\xd6\xd8\x76\x31\x2e\x30\x20";  // 澄岚去重v1.0 + blank
+const std::string kCaptionStart =
+    "\xb3\xce\xe1\xb0\xc8\xa5\xd6\xd8\x76\x31\x2e\x30\x20";  // 澄岚去重v1.0 + blank
 const std::string kNote =
     "\xb2\xbf\xb7\xd6\xcb\xe3\xb7\xa8\xc0\xb4\xd7\xd4\xcd\xf8\xc2\xe7"  // 部分算法来自网络
     "\r\n"
@@ -21,9 +22,10 @@ const std::string kNote =
     "\xb0\xfc\xc0\xa8\xb8\xc4\xb3\xc9\xb6\xe0\xcf\xdf\xb3\xcc\x20\xb2\xbf\xb7\xd6\xb2\xd9\xd7\xf7"
     "\xb8\xc4\xb3\xc9\xbb\xe3\xb1\xe0\xd3\xc5\xbb\xaf\xb5\xc8\xb5\xc8";
 const std::string kOpenFile = "\xb4\xf2\xbf\xaa\xce\xc4\xbc\xfe";  // 打开文件
-const std::string kGroup = "\xc8\xa5\xd6\xd8\xb3\xc9\xd4\xb1\xc9\xbe\xb3\xfd\xb7\xbd\xca\xbd";  // 去重成员删除方式
-const std::string kMode1 = "\xb7\xbd\xca\xbd\x31";  // 方式1
-const std::string kMode2 = "\xb7\xbd\xca\xbd\x32";  // 方式2
+const std::string kGroup =
+    "\xc8\xa5\xd6\xd8\xb3\xc9\xd4\xb1\xc9\xbe\xb3\xfd\xb7\xbd\xca\xbd";  // 去重成员删除方式
+const std::string kMode1 = "\xb7\xbd\xca\xbd\x31";                       // 方式1
+const std::string kMode2 = "\xb7\xbd\xca\xbd\x32";                       // 方式2
 
 // The rectangle of a control relative to the client area of its holder.
 RECT PlaceIn(HWND holder, HWND control) {
@@ -49,8 +51,9 @@ TEST_F(WindowTest, WindowIs607By372CentredOnThePrimaryScreen) {
 
 TEST_F(WindowTest, WindowHasASizingFrameAMinimizeBoxAndNoMaximizeBoxNoMenuNoOwner) {
   Open();
-  const DWORD mask = WS_POPUP | WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-                     WS_MAXIMIZEBOX | WS_VISIBLE | WS_DISABLED | WS_HSCROLL | WS_VSCROLL;
+  const DWORD mask = WS_POPUP | WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                     WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE | WS_DISABLED | WS_HSCROLL |
+                     WS_VSCROLL;
   EXPECT_EQ(GetWindowLongA(c.window, GWL_STYLE) & mask,
             WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_VISIBLE);
   EXPECT_EQ(GetWindowLongA(c.window, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW), 0);
@@ -79,23 +82,60 @@ TEST_F(WindowTest, ControlsAreTheTabledOnes) {
   };
   const DWORD common = WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | WS_GROUP | WS_HSCROLL |
                        WS_VSCROLL | WS_BORDER;
-  const DWORD buttonBits = common | BS_TYPEMASK | BS_LEFTTEXT | BS_CENTER | BS_VCENTER | BS_MULTILINE;
+  const DWORD buttonBits =
+      common | BS_TYPEMASK | BS_LEFTTEXT | BS_CENTER | BS_VCENTER | BS_MULTILINE;
   const Case cases[] = {
-      {"note box 编辑框1", &C::noteBox, &C::window, {0, 0, 472, 104}, "Edit", kNote,
+      {"note box 编辑框1",
+       &C::noteBox,
+       &C::window,
+       {0, 0, 472, 104},
+       "Edit",
+       kNote,
        common | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
            ES_READONLY | ES_CENTER | ES_RIGHT | ES_PASSWORD | ES_NUMBER,
-       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-       WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, WS_EX_CLIENTEDGE},
-      {"button 按钮1", &C::openButton, &C::window, {0, 104, 272, 224}, "Button", kOpenFile,
-       buttonBits, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
-       0, 0},
-      {"group box 分组框1", &C::modeGroup, &C::window, {288, 112, 440, 212}, "Button", kGroup,
-       buttonBits & ~BS_VCENTER, WS_CHILD | WS_VISIBLE | BS_GROUPBOX | BS_LEFT, 0, 0},
-      {"radio 单选框_方式1", &C::mode1Radio, &C::modeGroup, {16, 24, 96, 48}, "Button", kMode1,
-       buttonBits, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | BS_LEFT | BS_VCENTER,
-       0, 0},
-      {"radio 单选框_方式2", &C::mode2Radio, &C::modeGroup, {16, 56, 96, 80}, "Button", kMode2,
-       buttonBits, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_LEFT | BS_VCENTER, 0,
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_AUTOVSCROLL |
+           ES_WANTRETURN,
+       WS_EX_CLIENTEDGE | WS_EX_STATICEDGE,
+       WS_EX_CLIENTEDGE},
+      {"button 按钮1",
+       &C::openButton,
+       &C::window,
+       {0, 104, 272, 224},
+       "Button",
+       kOpenFile,
+       buttonBits,
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
+       0,
+       0},
+      {"group box 分组框1",
+       &C::modeGroup,
+       &C::window,
+       {288, 112, 440, 212},
+       "Button",
+       kGroup,
+       buttonBits & ~BS_VCENTER,
+       WS_CHILD | WS_VISIBLE | BS_GROUPBOX | BS_LEFT,
+       0,
+       0},
+      {"radio 单选框_方式1",
+       &C::mode1Radio,
+       &C::modeGroup,
+       {16, 24, 96, 48},
+       "Button",
+       kMode1,
+       buttonBits,
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | BS_LEFT | BS_VCENTER,
+       0,
+       0},
+      {"radio 单选框_方式2",
+       &C::mode2Radio,
+       &C::modeGroup,
+       {16, 56, 96, 80},
+       "Button",
+       kMode2,
+       buttonBits,
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_LEFT | BS_VCENTER,
+       0,
        0},
   };
   const auto font = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -121,7 +161,8 @@ TEST_F(WindowTest, Mode1IsCheckedAndTheNoteHasItsCaretAtTheStart) {
   EXPECT_EQ(SendMessageA(c.mode1Radio, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageA(c.mode2Radio, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   DWORD start = 99, end = 99;
-  SendMessageA(c.noteBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendMessageA(c.noteBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 0u) << "nothing selected";
 }

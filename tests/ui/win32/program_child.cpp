@@ -4,8 +4,8 @@
 //   win32_program_child.exe MARKER ANSWER
 #include <string>
 
-#include "win32/win32_dialog_backend.h"
 #include "start_up.h"
+#include "win32/win32_dialog_backend.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

@@ -41,14 +41,13 @@ int main(int argc, char** argv) {
   const FileDialog dialog(chenglan::SystemDialogBackend());
   if ((what == "save" || what == "save-preview") && argc == 4) {
     const std::string path =
-        dialog.SaveFile(what == "save-preview", "chenglan real " + what, {},
-                        "Text|*.txt|All|*.*", std::string(argv[2]), "txt", true, true);
+        dialog.SaveFile(what == "save-preview", "chenglan real " + what, {}, "Text|*.txt|All|*.*",
+                        std::string(argv[2]), "txt", true, true);
     return WriteResult(argv[3], path) ? 0 : 1;
   }
   if ((what == "open-files" || what == "open-files-preview") && argc == 4) {
-    const std::string paths = dialog.OpenFiles(what == "open-files-preview",
-                                               "chenglan real " + what, "All|*.*",
-                                               std::string(argv[2]));
+    const std::string paths = dialog.OpenFiles(
+        what == "open-files-preview", "chenglan real " + what, "All|*.*", std::string(argv[2]));
     return WriteResult(argv[3], paths) ? 0 : 1;
   }
   if (what == "font" && argc == 3) {
@@ -56,7 +55,8 @@ int main(int argc, char** argv) {
         dialog.PickFont(kFontFace, 12, 0x0000FF, true, false, false, true);
     return WriteResult(argv[2], FontLine(font)) ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: real_dialogs save|save-preview|open-files|open-files-preview "
-                       "<directory> <result file> | font <result file>\n");
+  std::fprintf(stderr,
+               "usage: real_dialogs save|save-preview|open-files|open-files-preview "
+               "<directory> <result file> | font <result file>\n");
   return 2;
 }

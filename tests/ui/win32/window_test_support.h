@@ -22,7 +22,8 @@ bool PumpUntil(HWND window, Done done) {
   MSG message;
   while (!done()) {
     if (GetTickCount64() > giveUp) return false;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) win32::ProcessLoopMessage(window, message);
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+      win32::ProcessLoopMessage(window, message);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
   return true;
@@ -31,7 +32,8 @@ bool PumpUntil(HWND window, Done done) {
 // Handles every message waiting now, and those they post in turn.
 inline void PumpPending(HWND window) {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) win32::ProcessLoopMessage(window, message);
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    win32::ProcessLoopMessage(window, message);
 }
 
 // A key pressed and released in the control, as the keyboard would queue it.
@@ -61,7 +63,8 @@ class HeldKeys {
 
 inline std::string WindowText(HWND window) {
   std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
