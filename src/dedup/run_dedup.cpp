@@ -260,11 +260,7 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
   FileIdentity like;
   for (const std::string& path : paths) {
     job.log(Join(messages::kDirectory, path), messages::kColourProgress);
-    auto readFailed = [&] {
-      // An unreadable input is not an empty one: say so and write nothing.
-      job.log(Join(messages::kReadFailed, path), messages::kColourFailure);
-      outcome.status = RunOutcome::Status::ReadFailed;
-    };
+    auto readFailed = [&] { ReadFailed(job, path, outcome); };
     auto file = job.IsStandard(path) ? job.files.OpenStandardInput(outcome.error)
                                      : job.files.OpenInput(path, outcome.error);
     if (!file) return readFailed();
@@ -273,9 +269,7 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
     if (inputs.empty()) like = identity;
     if (!job.IsStandard(outcome.outputPath) &&
         !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
-      job.log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
-      outcome.status = RunOutcome::Status::WriteFailed;
-      return;
+      return WriteFailed(job, outcome);
     }
     if (paths.size() == 1 && !job.IsStandard(path) &&
         TakenInPieces(path, file, job, identity, outcome))
