@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "cli_under_test.h"
 #include "folder_snapshot.h"
 #include "generated_lines.h"
 #include "messages.h"
@@ -37,16 +38,15 @@ namespace {
 
 using testing::DirectoryEntry;
 using testing::FileEntry;
+using testing::kCli;
+using testing::Out;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 
-constexpr char kCli[] = CHENGLAN_CLI_PATH;
 constexpr char kInput[] = "b\r\na\r\nb\r\nc";
 constexpr char kOutput[] = "c\r\nb\r\na\r\n";
 constexpr char kEarlier[] = "an earlier output\r\n";
 constexpr char kFormerTemporarySuffix[] = ".chenglan-tmp";
-
-std::string Out(const std::string& name) { return name + messages::kOutputSuffix; }
 
 // The command line with names inside the folder made into paths.
 std::vector<std::string> Command(const testing::TempDir& dir,

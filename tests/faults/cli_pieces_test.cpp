@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "cli_under_test.h"
 #include "folder_snapshot.h"
 #include "generated_lines.h"
 #include "messages.h"
@@ -28,13 +29,12 @@ namespace chenglan {
 namespace {
 
 using testing::FileEntry;
+using testing::kCli;
+using testing::Out;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 
-constexpr char kCli[] = CHENGLAN_CLI_PATH;
 constexpr char kEarlier[] = "an earlier output\r\n";
-
-std::string Out(const std::string& name) { return name + messages::kOutputSuffix; }
 
 TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
   testing::TempDir dir;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "cli_under_test.h"
 #include "folder_snapshot.h"
 #include "generated_lines.h"
 #include "messages.h"
@@ -35,15 +36,14 @@ namespace chenglan {
 namespace {
 
 using testing::FileEntry;
+using testing::kCli;
+using testing::Out;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 
-constexpr char kCli[] = CHENGLAN_CLI_PATH;
 constexpr char kInput[] = "b\r\na\r\nb\r\nc";
 constexpr char kOutput[] = "c\r\nb\r\na\r\n";
 constexpr char kVictim[] = "a file of somebody else's\n";
-
-std::string Out(const std::string& name) { return name + messages::kOutputSuffix; }
 
 // What lstat says of a name: kind, mode, owner, links, inode; {} when absent.
 struct Node {
