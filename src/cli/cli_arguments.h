@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "line_scan.h"
+#include "engine/line_scan.h"
 
 namespace chenglan::cli {
 

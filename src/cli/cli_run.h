@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
+#include "system/file_system.h"
 #include "progress_log.h"
 #include "run_dedup.h"
 

@@ -5,15 +5,15 @@
 #include <limits>
 #include <new>
 
-#include "block_writer.h"
-#include "dedup_engine.h"
-#include "large_block.h"
+#include "engine/block_writer.h"
+#include "engine/dedup_engine.h"
+#include "system/large_block.h"
 #include "memory_budget.h"
 #include "messages.h"
 #include "run_steps.h"
-#include "sorted_lines.h"
-#include "text_encoding.h"
-#include "utf16_input.h"
+#include "engine/sorted_lines.h"
+#include "text/text_encoding.h"
+#include "text/utf16_input.h"
 
 namespace chenglan {
 

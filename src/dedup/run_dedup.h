@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
-#include "line_scan.h"
+#include "system/file_system.h"
+#include "engine/line_scan.h"
 #include "progress_log.h"
-#include "sorted_lines.h"
+#include "engine/sorted_lines.h"
 
 namespace chenglan {
 

@@ -8,14 +8,14 @@
 #include <system_error>
 #include <vector>
 
-#include "block_writer.h"
+#include "engine/block_writer.h"
 #include "memory_budget.h"
 #include "messages.h"
-#include "piece_reader.h"
+#include "runs/piece_reader.h"
 #include "run_steps.h"
-#include "sorted_lines.h"
-#include "sorted_runs.h"
-#include "text_encoding.h"
+#include "engine/sorted_lines.h"
+#include "runs/sorted_runs.h"
+#include "text/text_encoding.h"
 
 namespace chenglan {
 namespace {

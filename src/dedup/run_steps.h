@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "run_dedup.h"
-#include "text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace chenglan {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "block_writer.h"
+#include "engine/block_writer.h"
 
 namespace chenglan {
 namespace {

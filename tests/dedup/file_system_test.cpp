@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "file_system.h"
+#include "system/file_system.h"
 #include "temp_dir.h"
 
 namespace chenglan {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "dedup_engine.h"
+#include "engine/dedup_engine.h"
 #include "line_model.h"
-#include "line_scan.h"
+#include "engine/line_scan.h"
 #include "memory_file_system.h"
 #include "messages.h"
 #include "run_dedup.h"
-#include "sorted_lines.h"
+#include "engine/sorted_lines.h"
 
 namespace chenglan {
 namespace {

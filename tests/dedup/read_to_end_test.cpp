@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
+#include "system/file_system.h"
 #include "temp_dir.h"
 
 namespace chenglan {

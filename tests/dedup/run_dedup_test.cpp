@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "dedup_engine.h"
+#include "engine/dedup_engine.h"
 #include "messages.h"
 #include "reference_pipeline.h"
 #include "run_dedup.h"
-#include "sorted_lines.h"
+#include "engine/sorted_lines.h"
 #include "temp_dir.h"
 
 namespace chenglan {

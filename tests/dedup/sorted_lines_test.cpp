@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dedup_engine.h"
-#include "line_key.h"
-#include "line_scan.h"
+#include "engine/dedup_engine.h"
+#include "engine/line_key.h"
+#include "engine/line_scan.h"
 #include "reference_pipeline.h"
-#include "sorted_lines.h"
+#include "engine/sorted_lines.h"
 #include "text.h"
 
 namespace chenglan {

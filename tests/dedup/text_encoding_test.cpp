@@ -13,8 +13,8 @@
 #include "messages.h"
 #include "run_dedup.h"
 #include "temp_dir.h"
-#include "text_encoding.h"
-#include "utf16_input.h"
+#include "text/text_encoding.h"
+#include "text/utf16_input.h"
 
 namespace chenglan {
 namespace {

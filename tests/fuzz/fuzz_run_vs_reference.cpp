@@ -9,7 +9,7 @@
 #include "memory_file_system.h"
 #include "reference_pipeline.h"
 #include "run_dedup.h"
-#include "text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 

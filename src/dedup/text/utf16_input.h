@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "file_system.h"
-#include "text_encoding.h"
+#include "system/file_system.h"
+#include "text/text_encoding.h"
 
 namespace chenglan {
 

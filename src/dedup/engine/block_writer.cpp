@@ -1,4 +1,4 @@
-#include "block_writer.h"
+#include "engine/block_writer.h"
 
 #include <system_error>
 

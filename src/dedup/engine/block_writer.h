@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "file_system.h"
-#include "line_scan.h"
+#include "system/file_system.h"
+#include "engine/line_scan.h"
 
 namespace chenglan {
 

@@ -1,4 +1,4 @@
-#include "parallel.h"
+#include "engine/parallel.h"
 
 namespace chenglan {
 

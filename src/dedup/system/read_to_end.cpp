@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 namespace {

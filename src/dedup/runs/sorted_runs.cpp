@@ -5,13 +5,13 @@
 // text on a tie (Before, SiftDown). A line equal to the one last passed on comes
 // from another run and is dropped there, so the merge gives distinct lines. The
 // pieces become runs in run_in_pieces.cpp, sorted by the engine (sorted_lines.cpp).
-#include "sorted_runs.h"
+#include "runs/sorted_runs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "line_key.h"
+#include "engine/line_key.h"
 
 namespace chenglan {
 

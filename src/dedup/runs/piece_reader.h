@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "large_block.h"
-#include "line_scan.h"
+#include "system/file_system.h"
+#include "system/large_block.h"
+#include "engine/line_scan.h"
 
 namespace chenglan {
 

@@ -1,11 +1,11 @@
-#include "piece_reader.h"
+#include "runs/piece_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "line_scan.h"
+#include "engine/line_scan.h"
 
 namespace chenglan {
 

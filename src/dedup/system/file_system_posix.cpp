@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 namespace {

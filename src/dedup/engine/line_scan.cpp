@@ -1,4 +1,4 @@
-#include "line_scan.h"
+#include "engine/line_scan.h"
 
 namespace chenglan {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 

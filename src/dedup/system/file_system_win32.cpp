@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "block_writer.h"
-#include "file_system.h"
+#include "engine/block_writer.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 namespace {

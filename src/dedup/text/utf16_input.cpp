@@ -1,4 +1,4 @@
-#include "utf16_input.h"
+#include "text/utf16_input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -26,7 +26,7 @@
 //    zero) ties only with equal texts, whose run is marked in place of the keys.
 // 6. Threads take the groups largest first; groups too large to share well are
 //    split before the threads start.
-#include "sorted_lines.h"
+#include "engine/sorted_lines.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,9 +34,9 @@
 #include <new>
 #include <vector>
 
-#include "line_key.h"
-#include "line_scan.h"
-#include "parallel.h"
+#include "engine/line_key.h"
+#include "engine/line_scan.h"
+#include "engine/parallel.h"
 
 namespace chenglan {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "large_block.h"
-#include "line_key.h"
-#include "line_scan.h"
+#include "system/large_block.h"
+#include "engine/line_key.h"
+#include "engine/line_scan.h"
 
 namespace chenglan {
 

@@ -1,6 +1,6 @@
 #include <random>
 
-#include "file_system.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 

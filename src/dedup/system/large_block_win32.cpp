@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "large_block.h"
+#include "system/large_block.h"
 
 namespace chenglan {
 
