@@ -4,8 +4,8 @@
 
 namespace chenglan::cli {
 
-std::string MeterLine(const RunProgress& progress, double seconds) {
-  const char* phase = progress.phase == RunProgress::Phase::Reading ? "reading" : "merging";
+std::string MeterLine(const DedupProgress& progress, double seconds) {
+  const char* phase = progress.phase == DedupProgress::Phase::Reading ? "reading" : "merging";
   const unsigned percent = PercentDone(progress);
   const double megabytes = seconds > 0 ? progress.done / seconds / 1e6 : 0;
   char line[64];
@@ -16,9 +16,9 @@ std::string MeterLine(const RunProgress& progress, double seconds) {
 TerminalMeter::TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now)
     : err_(std::move(err)), now_(std::move(now)) {}
 
-void TerminalMeter::Update(const RunProgress& progress) {
+void TerminalMeter::Update(const DedupProgress& progress) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (progress.phase == RunProgress::Phase::Done) {
+  if (progress.phase == DedupProgress::Phase::Done) {
     EraseLocked();
     phase_ = progress.phase;
     return;

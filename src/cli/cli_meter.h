@@ -12,14 +12,14 @@
 namespace chenglan::cli {
 
 // "reading  42%  310 MB/s": seconds is the time the phase has taken so far.
-std::string MeterLine(const RunProgress& progress, double seconds);
+std::string MeterLine(const DedupProgress& progress, double seconds);
 
 class TerminalMeter {
  public:
   // err writes to the terminal; now tells seconds from any fixed moment.
   TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now);
   // Draws the line anew, at most five times a second; Done erases it.
-  void Update(const RunProgress& progress);
+  void Update(const DedupProgress& progress);
   // Erases the line if it is drawn.
   void Erase();
 
@@ -30,7 +30,7 @@ class TerminalMeter {
   std::function<void(std::string_view)> err_;
   std::function<double()> now_;
   bool drawn_ = false;
-  RunProgress::Phase phase_ = RunProgress::Phase::Done;
+  DedupProgress::Phase phase_ = DedupProgress::Phase::Done;
   double phaseStart_ = 0;
   double lastDraw_ = -1;
 };

@@ -17,14 +17,14 @@ std::string Shown(const CliEnvironment& env, std::string_view text) {
   return env.errIsTerminal ? EscapeControlBytes(text) : std::string(text);
 }
 
-std::string Reason(const RunOutcome& outcome, const std::string& path) {
-  if (outcome.status == RunOutcome::Status::OutOfMemory) return path + ": out of memory";
+std::string Reason(const DedupOutcome& outcome, const std::string& path) {
+  if (outcome.status == DedupOutcome::Status::OutOfMemory) return path + ": out of memory";
   return outcome.error.empty() ? path + ": failed" : outcome.error;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
+int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   const CliArguments arguments = ParseArguments(args);
   switch (arguments.action) {
     case CliArguments::Action::Help:
@@ -41,7 +41,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
       break;
   }
 
-  RunOptions options;
+  DedupOptions options;
   options.files = env.files;
   options.lineEnds = arguments.lineEnds;
   options.standardStreams = true;
@@ -56,8 +56,8 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
     if (arguments.quiet) return [](std::string_view, int32_t) {};
     return output == kStandardStream ? env.errProgress : env.progress;
   };
-  auto report = [&](const RunOutcome& outcome, const std::string& name) {
-    if (outcome.status == RunOutcome::Status::Done) return kExitDone;
+  auto report = [&](const DedupOutcome& outcome, const std::string& name) {
+    if (outcome.status == DedupOutcome::Status::Done) return kExitDone;
     env.err(std::string(kName) + ": " + Shown(env, Reason(outcome, name)) + "\n");
     return kExitFailed;
   };

@@ -28,6 +28,6 @@ struct CliEnvironment {
 };
 
 // args without the program's name; returns the exit status.
-int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
+int CliMain(const std::vector<std::string>& args, const CliEnvironment& env);
 
 }  // namespace chenglan::cli

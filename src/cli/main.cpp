@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 #endif
   });
   if (isatty(fileno(stderr))) {
-    env.meter = [&meter](const chenglan::RunProgress& p) { meter.Update(p); };
+    env.meter = [&meter](const chenglan::DedupProgress& p) { meter.Update(p); };
     auto erasingFirst = [&meter](chenglan::ProgressSink lines) -> chenglan::ProgressSink {
       return [&meter, lines](std::string_view message, int32_t colour) {
         meter.Erase();
@@ -79,5 +79,5 @@ int main(int argc, char** argv) {
     env.progress = erasingFirst(env.progress);
     env.errProgress = erasingFirst(env.errProgress);
   }
-  return chenglan::cli::RunCli(args, env);
+  return chenglan::cli::CliMain(args, env);
 }

@@ -10,7 +10,7 @@
 #include "system/large_block.h"
 #include "memory_budget.h"
 #include "messages.h"
-#include "run_steps.h"
+#include "dedup_steps.h"
 #include "engine/sorted_lines.h"
 #include "text/text_encoding.h"
 #include "text/utf16_input.h"
@@ -29,15 +29,15 @@ std::string Join(std::string_view a, std::string_view b) {
 
 int AskMode(const Job& job) { return job.mode1Query() == 1 ? 1 : (job.mode2Query() == 1 ? 2 : 0); }
 
-void ReadFailed(const Job& job, const std::string& path, RunOutcome& outcome) {
+void ReadFailed(const Job& job, const std::string& path, DedupOutcome& outcome) {
   // An unreadable input is not an empty one: say so and write nothing.
   job.log(Join(messages::kReadFailed, path), messages::kColourFailure);
-  outcome.status = RunOutcome::Status::ReadFailed;
+  outcome.status = DedupOutcome::Status::ReadFailed;
 }
 
-void WriteFailed(const Job& job, RunOutcome& outcome) {
+void WriteFailed(const Job& job, DedupOutcome& outcome) {
   job.log(Join(messages::kWriteFailed, outcome.outputPath), messages::kColourFailure);
-  outcome.status = RunOutcome::Status::WriteFailed;
+  outcome.status = DedupOutcome::Status::WriteFailed;
 }
 
 namespace {
@@ -144,7 +144,7 @@ Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd
 
 template <class Offset>
 void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
-                  const FileIdentity& like, RunOutcome& outcome) {
+                  const FileIdentity& like, DedupOutcome& outcome) {
   using messages::kColourProgress;
   const ProgressSink& log = job.log;
   // Lines stay places in the content, which therefore lives until the output is written.
@@ -229,8 +229,8 @@ bool ProbeLineEnd(const Job& job, const std::string& path, LineEnd& end, std::st
 // (whatever its outcome); file is opened anew when it was not taken after a
 // look at its first bytes.
 bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, const Job& job,
-                   const FileIdentity& like, RunOutcome& outcome) {
-  const RunOptions& options = job.options;
+                   const FileIdentity& like, DedupOutcome& outcome) {
+  const DedupOptions& options = job.options;
   const uint64_t budget =
       options.memoryBudget ? options.memoryBudget : BudgetFrom(ReadMachineMemory());
   if (InMemoryCost(file->Size()) <= budget) return false;
@@ -249,11 +249,11 @@ bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, co
     ReadFailed(job, path, outcome);
     return true;
   }
-  RunInPieces(*file, head, budget, end, job, like, outcome);
+  DedupInPieces(*file, head, budget, end, job, like, outcome);
   return true;
 }
 
-void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outcome) {
+void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
   std::vector<Content> inputs;
   TextEncoding encoding = TextEncoding::Bytes;
   bool encodingKnown = false;
@@ -300,30 +300,30 @@ void Run(const std::vector<std::string>& paths, const Job& job, RunOutcome& outc
   SortAndWriteInMemory(content.data, content.size, content.encoding, end, job, like, outcome);
 }
 
-RunOutcome RunPaths(const std::vector<std::string>& paths, const std::string& filePath,
+DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string& filePath,
                     const std::string& outputPath, const ModeQuery& mode1Query,
-                    const ModeQuery& mode2Query, const RunOptions& options) {
+                    const ModeQuery& mode2Query, const DedupOptions& options) {
   ProgressSink log = options.progress;
   if (!log) log = [](std::string_view message, int32_t colour) { LogProgress(message, colour); };
   FileSystem& files = options.files ? *options.files : SystemFileSystem();
-  RunOutcome outcome;
+  DedupOutcome outcome;
   outcome.outputPath = outputPath;
   try {
     Run(paths, Job{mode1Query, mode2Query, log, files, options, filePath}, outcome);
   } catch (const std::bad_alloc&) {
     // Everything the run held is released by now; nothing was written.
     log(messages::kOutOfMemory, messages::kColourFailure);
-    outcome.status = RunOutcome::Status::OutOfMemory;
+    outcome.status = DedupOutcome::Status::OutOfMemory;
     outcome.error = "out of memory";
   }
-  if (options.meter) options.meter({RunProgress::Phase::Done, 0, 0});
+  if (options.meter) options.meter({DedupProgress::Phase::Done, 0, 0});
   return outcome;
 }
 
 }  // namespace
 
 std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like,
-                                               TextEncoding encoding, RunOutcome& outcome) {
+                                               TextEncoding encoding, DedupOutcome& outcome) {
   auto file = job.IsStandard(outcome.outputPath)
                   ? job.files.OpenStandardOutput(outcome.error)
                   : job.files.BeginReplace(outcome.outputPath, like, outcome.error);
@@ -338,7 +338,7 @@ std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentit
 }
 
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
-                          const Job& job, const FileIdentity& like, RunOutcome& outcome) {
+                          const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
   // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
   if (size <= std::numeric_limits<uint32_t>::max()) {
     SortAndWrite<uint32_t>(data, size, encoding, end, job, like, outcome);
@@ -359,15 +359,15 @@ uint64_t InMemoryCost(uint64_t size) {
   return size + kPadding + lines * perLine;
 }
 
-RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
-                    const ModeQuery& mode2Query, const RunOptions& options) {
+DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
+                    const ModeQuery& mode2Query, const DedupOptions& options) {
   const std::string output = options.outputPath.empty() ? OutputPathFor(path) : options.outputPath;
-  return RunPaths({path}, path, output, mode1Query, mode2Query, options);
+  return DedupPaths({path}, path, output, mode1Query, mode2Query, options);
 }
 
-RunOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
-                         const ModeQuery& mode2Query, const RunOptions& options) {
-  return RunPaths(paths, options.outputPath, options.outputPath, mode1Query, mode2Query, options);
+DedupOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
+                         const ModeQuery& mode2Query, const DedupOptions& options) {
+  return DedupPaths(paths, options.outputPath, options.outputPath, mode1Query, mode2Query, options);
 }
 
 }  // namespace chenglan

@@ -24,22 +24,22 @@ inline constexpr char kStandardStream[] = "-";
 
 // How far a long run has come, for a meter: the input's bytes read while it is
 // cut into sorted runs, then the runs' bytes merged; Done once every run ends.
-struct RunProgress {
+struct DedupProgress {
   enum class Phase { Reading, Merging, Done };
   Phase phase = Phase::Reading;
   uint64_t done = 0;
   uint64_t total = 0;
 };
 // Whole percent of the phase done; an empty total counts as done.
-inline unsigned PercentDone(const RunProgress& p) {
+inline unsigned PercentDone(const DedupProgress& p) {
   return p.total == 0 ? 100
                       : static_cast<unsigned>(static_cast<double>(p.done) * 100.0 /
                                               static_cast<double>(p.total));
 }
 // Called now and then during a run in pieces, from one thread at a time.
-using ProgressMeter = std::function<void(const RunProgress&)>;
+using ProgressMeter = std::function<void(const DedupProgress&)>;
 
-struct RunOptions {
+struct DedupOptions {
   // Progress lines; the process's console when empty.
   ProgressSink progress;
   // The file system; the machine's own when null.
@@ -65,7 +65,7 @@ struct RunOptions {
   ProgressMeter meter;
 };
 
-struct RunOutcome {
+struct DedupOutcome {
   enum class Status { Done, ReadFailed, WriteFailed, OutOfMemory };
   Status status = Status::Done;
   uint64_t lines = 0;       // n, the lines of the input
@@ -77,8 +77,8 @@ struct RunOutcome {
 // The input's full name with "_已去除重复完毕.txt" appended.
 std::string OutputPathFor(const std::string& inputPath);
 
-RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
-                    const ModeQuery& mode2Query, const RunOptions& options = {});
+DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
+                    const ModeQuery& mode2Query, const DedupOptions& options = {});
 
 // One run over the inputs one after the other, each one's last line ended where
 // it ends, into options.outputPath: the distinct lines of them all. "目录" is
@@ -87,7 +87,7 @@ RunOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
 // empty. UTF-16 lists of either byte order join each other, lists of bytes join
 // UTF-8 lists with a mark; a UTF-16 list among lists of bytes fails the run as
 // unreadable, before anything is written.
-RunOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
-                         const ModeQuery& mode2Query, const RunOptions& options);
+DedupOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
+                         const ModeQuery& mode2Query, const DedupOptions& options);
 
 }  // namespace chenglan

@@ -27,7 +27,7 @@ struct JobSettings {
   // The directory that holds the program's executable, without a trailing separator.
   std::string runDirectory;
   // Passed on to the run (progress sink, file system); defaults for the program.
-  RunOptions run;
+  DedupOptions run;
 };
 
 // The mode queries: 1 when the radio button is checked at the moment of the call.

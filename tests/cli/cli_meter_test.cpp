@@ -8,7 +8,7 @@
 namespace chenglan::cli {
 namespace {
 
-using Phase = RunProgress::Phase;
+using Phase = DedupProgress::Phase;
 
 TEST(CliMeter, TheLineSaysPhasePercentAndSpeed) {
   EXPECT_EQ(MeterLine({Phase::Reading, 420, 1000}, 2), "reading  42%  0 MB/s");

@@ -28,7 +28,7 @@ std::string Quoted(const std::string& s) {
 }
 
 // The program with args in a shell, after `before |` when given (a pipeline).
-Ended RunCli(const testing::TempDir& dir, const std::vector<std::string>& args,
+Ended CliMain(const testing::TempDir& dir, const std::vector<std::string>& args,
              const std::string& before = "") {
   std::string command = Quoted(CHENGLAN_CLI_PATH);
   for (const auto& a : args) command += " " + Quoted(a);
@@ -110,7 +110,7 @@ TEST(CliProcess, PipelinesGiveTheBytesOnStandardOutputAndTheProgressOnStandardEr
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Ended e = RunCli(dir, c.args, c.before);
+    const Ended e = CliMain(dir, c.args, c.before);
     EXPECT_EQ(e.status, c.status) << e.err;
     EXPECT_EQ(e.out, c.out);
     if (c.status != 0) {
@@ -149,8 +149,8 @@ TEST(CliProcess, LfFilesGiveTheBytesOfSortReverseUnique) {
         std::system(
             ("LC_ALL=C sort -r -u " + Quoted(dir.Path("in.txt")) + " >" + Quoted(sorted)).c_str()),
         0);
-    const Ended e = withCr ? RunCli(dir, {"-q", "--line-ends", "lf", dir.Path("in.txt")})
-                           : RunCli(dir, {"-q", dir.Path("in.txt")});
+    const Ended e = withCr ? CliMain(dir, {"-q", "--line-ends", "lf", dir.Path("in.txt")})
+                           : CliMain(dir, {"-q", dir.Path("in.txt")});
     ASSERT_EQ(e.status, 0) << e.err;
     ASSERT_EQ(testing::ReadFile(dir.Path("in.txt") + msg::kOutputSuffix), testing::ReadFile(sorted))
         << "round " << round;
@@ -161,7 +161,7 @@ TEST(CliProcess, RedirectedProgressLinesArePlainAndStamped) {
   testing::TempDir dir;
   const std::string in = dir.Path("list 100%.txt");
   testing::WriteFile(in, "b\r\na\r\nb");
-  const Ended e = RunCli(dir, {in});
+  const Ended e = CliMain(dir, {in});
   EXPECT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(e.err, "");
   EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "b\r\na\r\n");
@@ -204,7 +204,7 @@ TEST(CliProcess, ExitStatuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ::unlink((dir.Path("a.txt") + msg::kOutputSuffix).c_str());
-    const Ended e = RunCli(dir, c.args);
+    const Ended e = CliMain(dir, c.args);
     EXPECT_EQ(e.status, c.status) << e.err;
     EXPECT_EQ(testing::Exists(dir.Path("a.txt") + msg::kOutputSuffix), c.output);
     EXPECT_FALSE(testing::Exists(dir.Path("missing.txt") + msg::kOutputSuffix));

@@ -34,7 +34,7 @@ Ran RunLine(const std::vector<std::string>& args, FileSystem* files = nullptr) {
   env.errProgress = [&r](std::string_view m, int32_t) { r.errProgress.emplace_back(m); };
   env.out = [&r](std::string_view s) { r.out += s; };
   env.err = [&r](std::string_view s) { r.err += s; };
-  r.status = RunCli(args, env);
+  r.status = CliMain(args, env);
   return r;
 }
 

@@ -31,10 +31,10 @@ struct Ran {
 Ran RunOn(const std::string& input, LineEndRule rule, int mode, const EngineTuning& tuning = {}) {
   testing::MemoryFileSystem files;
   files.files["in"] = input;
-  const RunOutcome outcome = RunDedup(
+  const DedupOutcome outcome = RunDedup(
       "in", Answer(mode == 1), Answer(mode == 2),
       {.progress = [](auto, auto) {}, .files = &files, .engine = tuning, .lineEnds = rule});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
   return {files.files["in" + std::string(messages::kOutputSuffix)], outcome.lines,
           outcome.duplicates};
 }
@@ -94,8 +94,8 @@ TEST(LineEnds, EachRuleGivesTheseBytesInBothModes) {
 }
 
 TEST(LineEnds, TheLibraryAndItsRunKeepCrLfUnlessTold) {
-  EXPECT_EQ(RunOptions{}.lineEnds, LineEndRule::CrLf);
-  EXPECT_EQ(RunOn("b\na\nb\n", RunOptions{}.lineEnds, 1).output, "b\na\nb\n\r\n");
+  EXPECT_EQ(DedupOptions{}.lineEnds, LineEndRule::CrLf);
+  EXPECT_EQ(RunOn("b\na\nb\n", DedupOptions{}.lineEnds, 1).output, "b\na\nb\n\r\n");
 }
 
 std::string Model(const std::string& input, LineEnd end) {

@@ -77,9 +77,9 @@ TEST(RunDedup, EdgeCasesGiveTheseBytesInBothModes) {
       const std::string in = dir.Path("in.txt");
       testing::WriteFile(in, c.input);
       Recorder log;
-      RunOutcome outcome =
+      DedupOutcome outcome =
           RunDedup(in, Answer(mode == 1), Answer(mode == 2), {.progress = log.Sink()});
-      EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+      EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
       EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), c.output);
       EXPECT_EQ(testing::ReadFile(in), c.input) << "the input is only read";
       EXPECT_EQ(outcome.duplicates, c.duplicates);
@@ -126,7 +126,7 @@ TEST(RunDedup, OutputNameFollowsTheFullNameAndReplacesAnEarlierOutput) {
     testing::WriteFile(in, "x\r\nx");
     testing::WriteFile(in + msg::kOutputSuffix, "an earlier output");
     Recorder log;
-    RunOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
+    DedupOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
     EXPECT_EQ(outcome.outputPath, in + msg::kOutputSuffix);
     EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "x\r\n") << name;
     EXPECT_EQ(log.lines.front().message, msg::kDirectory + in) << "logged unchanged";
@@ -140,8 +140,8 @@ TEST(RunDedup, UnreadableInputIsReportedAndNothingIsWritten) {
     Recorder log;
     int asked = 0;
     auto query = [&asked] { return ++asked, 1; };
-    RunOutcome outcome = RunDedup(in, query, query, {.progress = log.Sink()});
-    EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
+    DedupOutcome outcome = RunDedup(in, query, query, {.progress = log.Sink()});
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
     EXPECT_FALSE(outcome.error.empty());
     EXPECT_EQ(log.lines,
               (std::vector<Logged>{{msg::kDirectory + in, 11}, {msg::kReadFailed + in, 10}}));
@@ -156,8 +156,8 @@ TEST(RunDedup, UnwritableOutputIsReportedInsteadOfFinished) {
   testing::WriteFile(in, "a\r\nb");
   ASSERT_TRUE(testing::MakeDirectory(in + msg::kOutputSuffix));
   Recorder log;
-  RunOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+  DedupOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   // Refused before any work: nothing is read or sorted for an output that cannot be.
   EXPECT_EQ(log.lines, (std::vector<Logged>{{msg::kDirectory + in, 11},
                                             {msg::kWriteFailed + in + msg::kOutputSuffix, 10}}));
@@ -195,8 +195,8 @@ TEST(RunDedup, AFailedWriteKeepsTheEarlierOutputWhole) {
   testing::WriteFile(in + msg::kOutputSuffix, "earlier\r\n");
   FullDisk full;
   Recorder log;
-  RunOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink(), .files = &full});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+  DedupOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink(), .files = &full});
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   EXPECT_EQ(outcome.error, "disk full");
   EXPECT_EQ(log.lines.back().message, msg::kWriteFailed + in + msg::kOutputSuffix);
   EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "earlier\r\n");
@@ -208,9 +208,9 @@ TEST(RunDedup, AFailedWriteKeepsTheEarlierOutputWhole) {
 TEST(RunDedup, ExplicitOutputPath) {
   testing::TempDir dir;
   testing::WriteFile(dir.Path("in"), "q\r\nq\r\np");
-  RunOutcome outcome = RunDedup(dir.Path("in"), Answer(1), Answer(0),
+  DedupOutcome outcome = RunDedup(dir.Path("in"), Answer(1), Answer(0),
                                 {.progress = [](auto, auto) {}, .outputPath = dir.Path("o")});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
   EXPECT_EQ(testing::ReadFile(dir.Path("o")), "q\r\np\r\n");
   EXPECT_FALSE(testing::Exists(dir.Path("in") + msg::kOutputSuffix));
 }
@@ -241,7 +241,7 @@ TEST(RunDedup, EngineMatchesTheRecordPipelineOnRandomInputs) {
     const std::string input = RandomInput(rng);
     for (int mode : {1, 2}) {
       testing::WriteFile(in, input);
-      RunOutcome outcome =
+      DedupOutcome outcome =
           RunDedup(in, Answer(mode == 1), Answer(mode == 2), {.progress = [](auto, auto) {}});
       auto reference = testing::ReferenceDedup(input, mode);
       ASSERT_EQ(testing::ReadFile(in + msg::kOutputSuffix), reference.output)

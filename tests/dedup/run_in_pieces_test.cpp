@@ -21,7 +21,7 @@ using namespace std::string_literals;
 namespace msg = messages;
 
 struct Result {
-  RunOutcome outcome;
+  DedupOutcome outcome;
   std::string output;
   std::vector<std::string> log;
   int scratchFiles = 0;
@@ -34,7 +34,7 @@ Result RunPieces(const std::string& input, int mode, uint64_t budget, size_t fan
   memory.files["in"] = input;
   testing::ChoppyFileSystem files(memory, readsOf);
   Result r;
-  RunOptions options;
+  DedupOptions options;
   options.files = &files;
   options.progress = [&r](std::string_view m, int32_t) { r.log.emplace_back(m); };
   options.memoryBudget = budget;
@@ -88,7 +88,7 @@ std::string RandomInput(std::mt19937& rng, size_t lines, size_t longLine) {
   return text;
 }
 
-TEST(RunInPieces, SameBytesCountsAndLinesAsInMemory) {
+TEST(DedupInPieces, SameBytesCountsAndLinesAsInMemory) {
   std::mt19937 rng(20261212);
   struct Case {
     const char* name;
@@ -113,7 +113,7 @@ TEST(RunInPieces, SameBytesCountsAndLinesAsInMemory) {
         SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round) + ", mode " +
                      std::to_string(mode));
         const Result r = RunPieces(input, mode, c.budget, c.fanIn, c.readsOf, c.threads);
-        ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done) << r.outcome.error;
+        ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
         EXPECT_EQ(r.output, expected.output);
         EXPECT_EQ(r.outcome.lines, static_cast<uint64_t>(expected.lines));
         EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
@@ -123,7 +123,7 @@ TEST(RunInPieces, SameBytesCountsAndLinesAsInMemory) {
   }
 }
 
-TEST(RunInPieces, MoreRunsThanOnePassHoldsTakeMorePasses) {
+TEST(DedupInPieces, MoreRunsThanOnePassHoldsTakeMorePasses) {
   std::mt19937 rng(7);
   const std::string input = RandomInput(rng, 400, 20);
   const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
@@ -138,21 +138,21 @@ TEST(RunInPieces, MoreRunsThanOnePassHoldsTakeMorePasses) {
 
 // Every place of a piece's end, a read's end and a CR LF against each other:
 // the budget moves the cuts one byte at a time.
-TEST(RunInPieces, CrLfSplitAtEveryPieceBoundary) {
+TEST(DedupInPieces, CrLfSplitAtEveryPieceBoundary) {
   const std::string input = "ab\r\n\r\nb\rc\r\n\nab\r\nx\0y\r\n\r\r\n\nz\r\nab\r\r\nb\rc\r\nx\r\n"s;
   const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
   for (uint64_t budget = 8; budget <= 2 * input.size() + 40; ++budget) {
     for (size_t readsOf : kReadSizes) {
       SCOPED_TRACE("budget " + std::to_string(budget) + ", reads of " + std::to_string(readsOf));
       const Result r = RunPieces(input, 1, budget, 0, readsOf);
-      ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done);
+      ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done);
       EXPECT_EQ(r.output, expected.output);
       EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
     }
   }
 }
 
-TEST(RunInPieces, EdgeShapes) {
+TEST(DedupInPieces, EdgeShapes) {
   struct Case {
     std::string name, input;
   } cases[] = {
@@ -185,11 +185,11 @@ TEST(RunInPieces, EdgeShapes) {
         SCOPED_TRACE(c.name + ", budget " + std::to_string(budget) + ", reads of " +
                      std::to_string(readsOf));
         const Result r = RunPieces(c.input, 2, budget, 0, readsOf);
-        if (longest > budget - budget / 4 && r.outcome.status == RunOutcome::Status::OutOfMemory) {
+        if (longest > budget - budget / 4 && r.outcome.status == DedupOutcome::Status::OutOfMemory) {
           EXPECT_EQ(r.output, "") << "nothing written";
           continue;
         }
-        ASSERT_EQ(r.outcome.status, RunOutcome::Status::Done) << r.outcome.error;
+        ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
         EXPECT_EQ(r.output, expected.output);
         EXPECT_EQ(r.outcome.lines, static_cast<uint64_t>(expected.lines));
         EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
@@ -202,7 +202,7 @@ TEST(RunInPieces, EdgeShapes) {
 struct Setting {
   testing::MemoryFileSystem memory;
   std::vector<std::string> log;
-  RunOptions options;
+  DedupOptions options;
   Setting(const std::string& input, uint64_t budget) {
     memory.files["in"] = input;
     memory.files[OutputPathFor("in")] = "earlier";
@@ -214,7 +214,7 @@ struct Setting {
 
 // The line-end rules and a UTF-8 mark: the same bytes as the run in memory
 // under the same rule. (UTF-16 lists are sorted in memory whatever their size.)
-TEST(RunInPieces, LineEndRulesAndAMarkAsInMemory) {
+TEST(DedupInPieces, LineEndRulesAndAMarkAsInMemory) {
   std::mt19937 rng(5);
   std::string lf, crlf;
   for (int i = 0; i < 300; ++i) {
@@ -230,7 +230,7 @@ TEST(RunInPieces, LineEndRulesAndAMarkAsInMemory) {
                    std::to_string(static_cast<int>(rule)));
       const Result inMemory = RunPieces(input, 1, uint64_t{1} << 40, 0, 0, 1, rule);
       const Result pieces = RunPieces(input, 1, 300, 0, 5, 1, rule);
-      ASSERT_EQ(pieces.outcome.status, RunOutcome::Status::Done) << pieces.outcome.error;
+      ASSERT_EQ(pieces.outcome.status, DedupOutcome::Status::Done) << pieces.outcome.error;
       EXPECT_GE(pieces.scratchFiles, 1) << "done in pieces";
       EXPECT_EQ(inMemory.scratchFiles, 0);
       EXPECT_EQ(pieces.output, inMemory.output);
@@ -240,7 +240,7 @@ TEST(RunInPieces, LineEndRulesAndAMarkAsInMemory) {
   }
 }
 
-TEST(RunInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
+TEST(DedupInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
   std::mt19937 rng(3);
   const std::string input = RandomInput(rng, 200, 30);
   const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
@@ -256,19 +256,19 @@ TEST(RunInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
       return 0;
     };
   };
-  const RunOutcome outcome = RunDedup("in", query("mode1"), query("mode2"), s.options);
-  EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+  const DedupOutcome outcome = RunDedup("in", query("mode1"), query("mode2"), s.options);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
   EXPECT_EQ(asked, (std::vector<std::string>{"mode1", "mode2"}));
   EXPECT_EQ(s.memory.files[OutputPathFor("in")], "");
   EXPECT_EQ(outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
   EXPECT_EQ(log, SixLines(outcome.duplicates));
 }
 
-TEST(RunInPieces, ALineLongerThanTheBudgetMayRunOutOfMemoryAndWritesNothing) {
+TEST(DedupInPieces, ALineLongerThanTheBudgetMayRunOutOfMemoryAndWritesNothing) {
   Setting s("a\r\n" + std::string(5000, 'L') + "\r\nb\r\n" + std::string(5000, 'L'), 1000);
-  const RunOutcome outcome = RunDedup(
+  const DedupOutcome outcome = RunDedup(
       "in", [] { return 1; }, [] { return 0; }, s.options);
-  EXPECT_EQ(outcome.status, RunOutcome::Status::OutOfMemory);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::OutOfMemory);
   EXPECT_EQ(s.log.back(), msg::kOutOfMemory);
   EXPECT_EQ(s.memory.files[OutputPathFor("in")], "earlier");
 }

@@ -116,9 +116,9 @@ TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
     for (int mode : {1, 2}) {
       SCOPED_TRACE(c.name + " mode " + std::to_string(mode));
       testing::WriteFile(in, c.input);
-      const RunOutcome outcome = RunDedup(in, Answer(mode == 1), Answer(mode == 2),
+      const DedupOutcome outcome = RunDedup(in, Answer(mode == 1), Answer(mode == 2),
                                           {.progress = [](auto, auto) {}, .lineEnds = c.rule});
-      EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+      EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
       EXPECT_EQ(testing::ReadFile(in + messages::kOutputSuffix), c.output);
       EXPECT_EQ(outcome.duplicates, c.duplicates);
     }
@@ -129,7 +129,7 @@ TEST(TextEncoding, ProgressLinesCountLinesNotBytes) {
   testing::MemoryFileSystem files;
   files.files["u"] = Le(u"一\r\n二\r\n一\r\n一");
   std::vector<std::string> log;
-  const RunOutcome outcome = RunDedup(
+  const DedupOutcome outcome = RunDedup(
       "u", Answer(1), Answer(0),
       {.progress = [&](std::string_view m, int32_t) { log.emplace_back(m); }, .files = &files});
   EXPECT_EQ(outcome.lines, 4u);
@@ -167,13 +167,13 @@ TEST(TextEncoding, RandomUtf16ListsGiveTheirDistinctLinesInCodeUnitOrder) {
     files.files["r"] = (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) + Units(units, bigEndian);
     const std::string expected = Model(units, end, bigEndian);
     for (int mode : {1, 2}) {
-      const RunOutcome outcome =
+      const DedupOutcome outcome =
           RunDedup("r", Answer(mode == 1), Answer(mode == 2),
                    {.progress = [](auto, auto) {},
                     .files = &files,
                     .engine = {.threads = 3, .parallelBytes = 8, .smallGroup = 2, .radixAbove = 4},
                     .lineEnds = lf ? LineEndRule::Lf : LineEndRule::CrLf});
-      ASSERT_EQ(outcome.status, RunOutcome::Status::Done);
+      ASSERT_EQ(outcome.status, DedupOutcome::Status::Done);
       ASSERT_EQ(files.files["r" + std::string(messages::kOutputSuffix)], expected)
           << "round " << round << " mode " << mode;
     }
@@ -217,9 +217,9 @@ TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
   for (int k = 0; k < 2; ++k) {
     memory.files["in"] = inputs[k];
     files.sizeError = 0;
-    RunOutcome outcome =
+    DedupOutcome outcome =
         RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
-    EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
     EXPECT_EQ(memory.files["in" + std::string(messages::kOutputSuffix)], outputs[k]);
     for (const int64_t wrong : {-2, -1, 1, 2}) {
       SCOPED_TRACE(wrong);
@@ -227,7 +227,7 @@ TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
       files.sizeError = wrong;
       outcome =
           RunDedup("in", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
-      EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
+      EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
       EXPECT_EQ(memory.files.count("in" + std::string(messages::kOutputSuffix)), 0u);
     }
   }

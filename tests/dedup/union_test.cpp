@@ -53,15 +53,15 @@ TEST(Union, ThreeListsGiveWhatOneRunOverTheirConcatenationGives) {
       SCOPED_TRACE(c.name + " mode " + std::to_string(mode));
       testing::MemoryFileSystem files;
       files.files = {{"a", c.a}, {"b", c.b}, {"c", c.c}, {"all", c.concatenation}};
-      const RunOptions one{.progress = [](auto, auto) {}, .files = &files, .lineEnds = c.rule};
-      const RunOutcome single = RunDedup("all", Answer(mode == 1), Answer(mode == 2), one);
+      const DedupOptions one{.progress = [](auto, auto) {}, .files = &files, .lineEnds = c.rule};
+      const DedupOutcome single = RunDedup("all", Answer(mode == 1), Answer(mode == 2), one);
       Logged log;
-      RunOptions options = one;
+      DedupOptions options = one;
       options.progress = log.Sink();
       options.outputPath = "out";
-      const RunOutcome joined =
+      const DedupOutcome joined =
           RunDedupUnion({"a", "b", "c"}, Answer(mode == 1), Answer(mode == 2), options);
-      ASSERT_EQ(joined.status, RunOutcome::Status::Done);
+      ASSERT_EQ(joined.status, DedupOutcome::Status::Done);
       EXPECT_EQ(files.files["out"], files.files["all"s + msg::kOutputSuffix]);
       EXPECT_EQ(joined.lines, single.lines);
       EXPECT_EQ(joined.duplicates, single.duplicates);
@@ -128,16 +128,16 @@ TEST(Union, EncodingsJoinWhereTheirLinesCanBeCompared) {
     }
     files.files["out"] = "earlier";
     Logged log;
-    const RunOutcome outcome =
+    const DedupOutcome outcome =
         RunDedupUnion(paths, Answer(1), Answer(0),
                       {.progress = log.Sink(), .files = &files, .outputPath = "out"});
     if (c.output.empty()) {
-      EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
+      EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
       EXPECT_NE(outcome.error.find("UTF-16"), std::string::npos) << outcome.error;
       EXPECT_EQ(log.lines.back(), msg::kReadFailed + paths.back());
       EXPECT_EQ(files.files["out"], "earlier");
     } else {
-      EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+      EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
       EXPECT_EQ(files.files["out"], c.output);
     }
   }
@@ -147,10 +147,10 @@ TEST(Union, AnUnreadableInputEndsTheRunBeforeAnythingIsWritten) {
   testing::MemoryFileSystem files;
   files.files = {{"a", "x\r\n"}, {"out", "earlier"}};
   Logged log;
-  const RunOutcome outcome =
+  const DedupOutcome outcome =
       RunDedupUnion({"a", "missing", "a"}, Answer(1), Answer(0),
                     {.progress = log.Sink(), .files = &files, .outputPath = "out"});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::ReadFailed);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
   const std::vector<std::string> expected = {msg::kDirectory + "a"s, msg::kDirectory + "missing"s,
                                              msg::kReadFailed + "missing"s};
   EXPECT_EQ(log.lines, expected);
@@ -162,9 +162,9 @@ TEST(Union, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWork) {
   testing::WriteFile(dir.Path("a"), "x\r\n");
   testing::WriteFile(dir.Path("b"), "y\r\nx");
   Logged log;
-  const RunOutcome outcome = RunDedupUnion({dir.Path("a"), dir.Path("b")}, Answer(1), Answer(0),
+  const DedupOutcome outcome = RunDedupUnion({dir.Path("a"), dir.Path("b")}, Answer(1), Answer(0),
                                            {.progress = log.Sink(), .outputPath = dir.Path("b")});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   EXPECT_EQ(log.lines.back(), msg::kWriteFailed + dir.Path("b"));
   EXPECT_EQ(testing::ReadFile(dir.Path("b")), "y\r\nx");
 }
@@ -176,22 +176,22 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
   for (int mode : {1, 2}) {
     files.standardOutput.clear();
     Logged log;
-    const RunOutcome outcome = RunDedup("-", Answer(mode == 1), Answer(mode == 2),
+    const DedupOutcome outcome = RunDedup("-", Answer(mode == 1), Answer(mode == 2),
                                         {.progress = log.Sink(),
                                          .files = &files,
                                          .outputPath = "-",
                                          .lineEnds = LineEndRule::Auto,
                                          .standardStreams = true});
-    EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
     EXPECT_EQ(files.standardOutput, "x\nb\n");
     EXPECT_EQ(files.files.count("-" + std::string(msg::kOutputSuffix)), 0u);
     EXPECT_EQ(log.lines.front(), msg::kDirectory + "-"s);
     EXPECT_EQ(log.lines.back(), msg::kFinished);
   }
   // Without the option, "-" is a file's name.
-  const RunOutcome plain =
+  const DedupOutcome plain =
       RunDedup("-", Answer(1), Answer(0), {.progress = [](auto, auto) {}, .files = &files});
-  EXPECT_EQ(plain.status, RunOutcome::Status::Done);
+  EXPECT_EQ(plain.status, DedupOutcome::Status::Done);
   EXPECT_EQ(files.files["-" + std::string(msg::kOutputSuffix)], "a file named -\r\n");
 }
 
@@ -201,13 +201,13 @@ TEST(StandardStreams, StandardInputJoinsAUnionAndKeepsItsMark) {
       "\xFF\xFE"
       "z\0\n\0"s;
   files.files["a"] = "\xFE\xFF\0z\0\n\0y"s;
-  const RunOutcome outcome = RunDedupUnion({"-", "a"}, Answer(1), Answer(0),
+  const DedupOutcome outcome = RunDedupUnion({"-", "a"}, Answer(1), Answer(0),
                                            {.progress = [](auto, auto) {},
                                             .files = &files,
                                             .outputPath = "-",
                                             .lineEnds = LineEndRule::Auto,
                                             .standardStreams = true});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::Done);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
   EXPECT_EQ(outcome.duplicates, 1u);
   EXPECT_EQ(files.standardOutput,
             "\xFF\xFE"

@@ -83,7 +83,7 @@ std::vector<std::string> RefusedEvents(const std::string& in) {
 }
 
 // One job in which the dialog answers with answer; every event after the dialog.
-std::vector<std::string> RunJob(const testing::FileAnswer& answer, const testing::TempDir& dir) {
+std::vector<std::string> JobThread(const testing::FileAnswer& answer, const testing::TempDir& dir) {
   testing::DialogRecorder recorder;
   recorder.fileAnswer = answer;
   std::vector<std::string> events;
@@ -150,7 +150,7 @@ TEST(JobFaults, EachFaultKeepsTheFolderAsItWasOrReplacesTheOutputWhole) {
     ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), c.before));
     ASSERT_EQ(Folder(dir), c.before);
     const std::string in = dir.Path(c.input);
-    EXPECT_EQ(RunJob({1, in}, dir), c.events(in));
+    EXPECT_EQ(JobThread({1, in}, dir), c.events(in));
     EXPECT_EQ(Folder(dir), c.after);
   }
 }
@@ -171,7 +171,7 @@ TEST(JobFaults, ADialogThatCannotHoldTheChosenPathEndsTheJobSilently) {
   // in the buffer's first two bytes.
   const std::string needed = {static_cast<char>((in.size() + 1) & 0xFF),
                               static_cast<char>((in.size() + 1) >> 8)};
-  EXPECT_EQ(RunJob({0, needed}, dir), std::vector<std::string>{"enable"})
+  EXPECT_EQ(JobThread({0, needed}, dir), std::vector<std::string>{"enable"})
       << "no progress line, no question to the window";
   EXPECT_EQ(Folder(dir), before) << "no output beside the long name";
 }
@@ -183,7 +183,7 @@ TEST(JobFaults, AnOutputNameThatLinksToTheInputIsRefusedAndBothKept) {
   testing::WriteFile(in, kInput);
   ASSERT_EQ(::symlink(in.c_str(), Out(in).c_str()), 0);
   const Snapshot before = Folder(dir);
-  EXPECT_EQ(RunJob({1, in}, dir), RefusedEvents(in));
+  EXPECT_EQ(JobThread({1, in}, dir), RefusedEvents(in));
   EXPECT_EQ(Folder(dir), before) << "the input is only read, the link left as it was";
 }
 #endif
@@ -215,7 +215,7 @@ TEST(JobFaults, FilesHeldByAnotherProgram) {
     SCOPED_TRACE("the input is open with no sharing");
     Held input(in, 0);
     ASSERT_TRUE(input.Ok());
-    EXPECT_EQ(RunJob({1, in}, dir), ReadFailedEvents(in));
+    EXPECT_EQ(JobThread({1, in}, dir), ReadFailedEvents(in));
     input.Release();
     EXPECT_EQ(Folder(dir), before);
   }
@@ -223,13 +223,13 @@ TEST(JobFaults, FilesHeldByAnotherProgram) {
     SCOPED_TRACE("the earlier output is open and may not be deleted");
     Held output(Out(in), FILE_SHARE_READ);
     ASSERT_TRUE(output.Ok());
-    EXPECT_EQ(RunJob({1, in}, dir), WriteFailedEvents(in));
+    EXPECT_EQ(JobThread({1, in}, dir), WriteFailedEvents(in));
     output.Release();
     EXPECT_EQ(Folder(dir), before) << "no temporary file left behind";
   }
   {
     SCOPED_TRACE("released: the next job replaces the output");
-    EXPECT_EQ(RunJob({1, in}, dir), DoneEvents(in));
+    EXPECT_EQ(JobThread({1, in}, dir), DoneEvents(in));
     Snapshot after = before;
     after[Out("list.txt")] = FileEntry(kOutput);
     EXPECT_EQ(Folder(dir), after);

@@ -77,9 +77,9 @@ TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
     Logged log;
     int queries = 0;
     auto query = [&queries] { return ++queries, 1; };
-    const RunOutcome outcome =
+    const DedupOutcome outcome =
         RunDedup(in, query, query, {.progress = log.Sink(), .outputPath = out});
-    EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
     EXPECT_NE(outcome.error.find(out), std::string::npos) << outcome.error;
     EXPECT_EQ(log.lines, (std::vector<std::string>{msg::kDirectory + in + " 11",
                                                    msg::kWriteFailed + out + " 10"}));
@@ -100,9 +100,9 @@ TEST(ReplaceSafety, FilesUnderTheFormerAndThePatternsNamesAreLeftAlone) {
     testing::WriteFile(dir.Path(name), "somebody's");
     planted[name] = FileEntry("somebody's");
   }
-  const RunOutcome outcome = RunDedup(
+  const DedupOutcome outcome = RunDedup(
       in, [] { return 1; }, [] { return 0; }, {.progress = [](auto, auto) {}});
-  EXPECT_EQ(outcome.status, RunOutcome::Status::Done) << outcome.error;
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
   Snapshot expected = planted;
   expected["list.txt"] = FileEntry(kInput);
   expected[std::string("list.txt") + msg::kOutputSuffix] = FileEntry(kOutput);

@@ -39,7 +39,7 @@ struct Watch {
   std::vector<Logged> lines;
   int queries = 0;
   uint64_t memoryBudget = 0;  // the machine's
-  RunOutcome Run(const std::string& path, FileSystem& files) {
+  DedupOutcome Run(const std::string& path, FileSystem& files) {
     auto query = [this] { return ++queries, 1; };
     return RunDedup(path, query, query,
                     {.progress =
@@ -134,23 +134,23 @@ TEST(ReadFaults, AFileThatChangesBetweenItsSizeAndItsRead) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> change;
-    RunOutcome::Status status;
+    DedupOutcome::Status status;
     std::string output;  // what stands under the output name afterwards
   } cases[] = {
       {"cut to half: read short", [](const std::string& p) { std::filesystem::resize_file(p, 6); },
-       RunOutcome::Status::ReadFailed, kEarlier},
+       DedupOutcome::Status::ReadFailed, kEarlier},
       {"emptied: read short", [](const std::string& p) { std::filesystem::resize_file(p, 0); },
-       RunOutcome::Status::ReadFailed, kEarlier},
+       DedupOutcome::Status::ReadFailed, kEarlier},
       // Its last line may be torn: none of it is used.
       {"grown: read fails", [](const std::string& p) { testing::AppendFile(p, "z\r\nz\r\n"); },
-       RunOutcome::Status::ReadFailed, kEarlier},
+       DedupOutcome::Status::ReadFailed, kEarlier},
       {"rewritten with bytes of the same size: read fails",
        [](const std::string& p) {
          const auto before = std::filesystem::last_write_time(p);
          testing::WriteFile(p, "x\r\nx\r\nx\r\nx\r\n");
          std::filesystem::last_write_time(p, before + std::chrono::seconds(1));
        },
-       RunOutcome::Status::ReadFailed, kEarlier},
+       DedupOutcome::Status::ReadFailed, kEarlier},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,14 +166,14 @@ TEST(ReadFaults, AFileThatChangesBetweenItsSizeAndItsRead) {
       changed = TakeSnapshot(dir.Dir().string());
     };
     Watch watch;
-    const RunOutcome outcome = watch.Run(in, files);
+    const DedupOutcome outcome = watch.Run(in, files);
 
     EXPECT_EQ(outcome.status, c.status) << outcome.error;
     Snapshot expected = changed;
     expected[kOutName] = FileEntry(c.output);
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), expected)
         << "the input as the change left it, the output whole, no temporary file";
-    if (c.status == RunOutcome::Status::ReadFailed) {
+    if (c.status == DedupOutcome::Status::ReadFailed) {
       EXPECT_EQ(watch.lines,
                 (std::vector<Logged>{{msg::kDirectory + in, 11}, {msg::kReadFailed + in, 10}}));
       EXPECT_EQ(watch.queries, 0) << "no output is built from a short read";
@@ -229,9 +229,9 @@ TEST(MemoryFaults, RunningOutOfMemoryWritesNothingAndKeepsTheEarlierOutput) {
     c.arrange(files);
     Watch watch;
     watch.memoryBudget = std::numeric_limits<uint64_t>::max();
-    const RunOutcome outcome = watch.Run(in, files);
+    const DedupOutcome outcome = watch.Run(in, files);
 
-    EXPECT_EQ(outcome.status, RunOutcome::Status::OutOfMemory);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::OutOfMemory);
     EXPECT_EQ(watch.lines, c.lines(in));
     EXPECT_EQ(watch.queries, c.queries);
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before)
@@ -250,9 +250,9 @@ TEST(WriteFaults, ATargetThatBecomesADirectoryBeforeTheMoveIsNotReplaced) {
     testing::WriteFile(target + "/inside.txt", "kept");
   };
   Watch watch;
-  const RunOutcome outcome = watch.Run(in, files);
+  const DedupOutcome outcome = watch.Run(in, files);
 
-  EXPECT_EQ(outcome.status, RunOutcome::Status::WriteFailed);
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   EXPECT_FALSE(outcome.error.empty());
   auto lines = FirstFourLines(in, 1);
   lines.push_back({msg::kFilePath + in, 11});

@@ -13,7 +13,7 @@
 namespace {
 
 struct Ran {
-  chenglan::RunOutcome outcome;
+  chenglan::DedupOutcome outcome;
   std::string output;
 };
 
@@ -21,7 +21,7 @@ Ran RunWith(const std::string& content, int mode, uint64_t budget, size_t fanIn,
   chenglan::testing::MemoryFileSystem memory;
   memory.files["in"] = content;
   chenglan::testing::ChoppyFileSystem files(memory, readsOf);
-  chenglan::RunOptions options;
+  chenglan::DedupOptions options;
   options.files = &files;
   options.progress = [](std::string_view, int32_t) {};
   options.memoryBudget = budget;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data) + 4, size - 4);
   const Ran inMemory = RunWith(content, mode, uint64_t{1} << 40, 0, 0);
   const Ran pieces = RunWith(content, mode, budget, fanIn, readsOf);
-  if (pieces.outcome.status == chenglan::RunOutcome::Status::OutOfMemory) {
+  if (pieces.outcome.status == chenglan::DedupOutcome::Status::OutOfMemory) {
     // Allowed only for a line longer than three quarters of the budget, and
     // then nothing is written.
     size_t longest = 0;

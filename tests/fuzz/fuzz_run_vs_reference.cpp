@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
   chenglan::testing::MemoryFileSystem fs;
   fs.files["in"] = content;
-  chenglan::RunOptions options;
+  chenglan::DedupOptions options;
   options.files = &fs;
   options.progress = [](std::string_view, int32_t) {};
   auto outcome = chenglan::RunDedup(
       "in", [mode] { return mode == 1 ? 1 : 0; }, [mode] { return mode == 2 ? 1 : 0; }, options);
   int64_t lines = 0, duplicates = 0;
   const std::string expected = Expected(content, mode, lines, duplicates);
-  if (outcome.status != chenglan::RunOutcome::Status::Done) std::abort();
+  if (outcome.status != chenglan::DedupOutcome::Status::Done) std::abort();
   if (fs.files["in"] != content) std::abort();
   if (fs.files[chenglan::OutputPathFor("in")] != expected) std::abort();
   if (lines >= 0 && outcome.lines != static_cast<uint64_t>(lines)) std::abort();

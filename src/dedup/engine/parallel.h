@@ -14,7 +14,7 @@ unsigned DefaultThreads();
 
 // Calls work(i) for i in [0, count), each on its own thread (0 on the caller's).
 template <class Work>
-void RunParallel(size_t count, Work&& work) {
+void ParallelFor(size_t count, Work&& work) {
   if (count == 0) return;
   std::vector<std::exception_ptr> errors(count);
   auto guarded = [&](size_t i) {

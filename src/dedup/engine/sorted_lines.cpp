@@ -147,7 +147,7 @@ class GroupSorter {
         return;
       }
       if (KeyEndsText(low)) {
-        MarkRun(g.first, g.last);
+        MarkEqualGroup(g.first, g.last);
         return;
       }
       DescendOneKey(g);
@@ -160,7 +160,7 @@ class GroupSorter {
   // their next keys. Precondition: the group is not empty.
   void SortStep(Group<Offset> g) {
     if (g.Size() == 1) {
-      g.first->key = Lines::kLastOfRun;
+      g.first->key = Lines::kLastOfGroup;
       return;
     }
     if (g.Size() <= small_) {
@@ -182,9 +182,9 @@ class GroupSorter {
       Ref* j = i + 1;
       while (j != g.last && j->key == k) ++j;
       if (j - i == 1) {
-        i->key = Lines::kLastOfRun;
+        i->key = Lines::kLastOfGroup;
       } else if (KeyEndsText(k)) {
-        MarkRun(i, j);
+        MarkEqualGroup(i, j);
       } else {
         waiting_.push_back({i, j, g.depth + kKeyBytes});
         waitingLines_ += static_cast<size_t>(j - i);
@@ -230,10 +230,10 @@ class GroupSorter {
       equal[i] = CompareFrom(g.first[i], g.first[i + 1], g.depth) == 0;
     }
     for (size_t i = 0; i + 1 < n; ++i) {
-      g.first[i].key = equal[i] ? Lines::kEqualsNext : Lines::kLastOfRun;
+      g.first[i].key = equal[i] ? Lines::kEqualsNext : Lines::kLastOfGroup;
       duplicates_ += equal[i] ? 1 : 0;
     }
-    g.first[n - 1].key = Lines::kLastOfRun;
+    g.first[n - 1].key = Lines::kLastOfGroup;
   }
 
   // -1, 0 or 1 as the texts of a and b compare; both share their bytes before
@@ -276,9 +276,9 @@ class GroupSorter {
 
   // Marks the lines of [first, last) as one run of equal lines. Precondition:
   // the range is not empty.
-  void MarkRun(Ref* first, Ref* last) {
+  void MarkEqualGroup(Ref* first, Ref* last) {
     for (Ref* r = first; r + 1 < last; ++r) r->key = Lines::kEqualsNext;
-    (last - 1)->key = Lines::kLastOfRun;
+    (last - 1)->key = Lines::kLastOfGroup;
     duplicates_ += static_cast<uint64_t>(last - first - 1);
   }
 
@@ -323,7 +323,7 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
 
   // First pass: how many lines of each piece fall into each bucket.
   std::vector<std::vector<uint64_t>> slots(pieces, std::vector<uint64_t>(kBuckets, 0));
-  RunParallel(pieces, [&](size_t p) {
+  ParallelFor(pieces, [&](size_t p) {
     uint64_t* count = slots[p].data();
     ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
       ++count[KeyOfBytes(content + begin, std::min<size_t>(end - begin, 2)) >> 48];
@@ -349,7 +349,7 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   Ref* refs = refs_;
 
   // Second pass: each line's first key into its slot; its line end becomes its end.
-  RunParallel(pieces, [&](size_t p) {
+  ParallelFor(pieces, [&](size_t p) {
     uint64_t* slot = slots[p].data();
     ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
       const uint64_t key = KeyOfBytes(content + begin, end - begin);
@@ -377,7 +377,7 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   std::atomic<size_t> next{0};
   const size_t workers = std::min<size_t>(threads, groups.size());
   std::vector<uint64_t> duplicates(workers, 0);
-  RunParallel(workers, [&](size_t t) {
+  ParallelFor(workers, [&](size_t t) {
     GroupSorter<Offset> sorter(content, tuning);
     for (size_t k; (k = next.fetch_add(1)) < groups.size();) sorter.Sort(groups[k]);
     duplicates[t] = sorter.Duplicates();

@@ -90,7 +90,7 @@ class SortedLines {
   bool EqualsNext(uint64_t i) const { return refs_[i - 1].key == kEqualsNext; }
 
   static constexpr uint64_t kEqualsNext = 0;
-  static constexpr uint64_t kLastOfRun = 1;
+  static constexpr uint64_t kLastOfGroup = 1;
 
  private:
   const char* content_;

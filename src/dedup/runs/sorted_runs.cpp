@@ -1,10 +1,10 @@
 // The external side of a run: a k-way merge of sorted runs on disk (Knuth, The
 // Art of Computer Programming, vol. 3, 5.4.1, "Multiway merging"). Each run is
-// read through a RunCursor, one buffer at a time, and the cursors sit in a
+// read through a SortedRunCursor, one buffer at a time, and the cursors sit in a
 // binary heap whose top holds the largest line, compared by key first and by
 // text on a tie (Before, SiftDown). A line equal to the one last passed on comes
 // from another run and is dropped there, so the merge gives distinct lines. The
-// pieces become runs in run_in_pieces.cpp, sorted by the engine (sorted_lines.cpp).
+// pieces become runs in dedup_in_pieces.cpp, sorted by the engine (sorted_lines.cpp).
 #include "runs/sorted_runs.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 namespace chenglan {
 
-RunWriter::RunWriter(ScratchFile& file, size_t blockSize)
+SortedRunWriter::SortedRunWriter(ScratchFile& file, size_t blockSize)
     : file_(file),
       blockSize_(blockSize),
       writer_(std::make_unique<BlockWriter>(
@@ -26,26 +26,26 @@ RunWriter::RunWriter(ScratchFile& file, size_t blockSize)
           },
           std::string_view("\0", 1), blockSize_)) {}
 
-bool RunWriter::End(std::vector<RunExtent>& runs) {
+bool SortedRunWriter::End(std::vector<SortedRunExtent>& runs) {
   // Everything handed over is written once the writer is idle again.
   const bool ok = writer_->Finish();
   if (ok) runs.push_back({begin_, written_});
   return ok;
 }
 
-bool RunWriter::AppendPart(std::string_view part) {
+bool SortedRunWriter::AppendPart(std::string_view part) {
   if (!file_.Append(part)) return false;
   written_ += part.size();
   return true;
 }
 
-bool RunWriter::EndLongLine(std::vector<RunExtent>& runs) {
+bool SortedRunWriter::EndLongLine(std::vector<SortedRunExtent>& runs) {
   if (!AppendPart(std::string_view("\0", 1))) return false;
   runs.push_back({begin_, written_});
   return true;
 }
 
-RunCursor::RunCursor(ScratchFile& file, RunExtent extent, size_t bufferSize, size_t maxLine)
+SortedRunCursor::SortedRunCursor(ScratchFile& file, SortedRunExtent extent, size_t bufferSize, size_t maxLine)
     : file_(file),
       extent_(extent),
       pos_(extent.begin),
@@ -53,7 +53,7 @@ RunCursor::RunCursor(ScratchFile& file, RunExtent extent, size_t bufferSize, siz
       buffer_(new char[std::max<size_t>(bufferSize, 16)]),
       capacity_(std::max<size_t>(bufferSize, 16)) {}
 
-bool RunCursor::Next() {
+bool SortedRunCursor::Next() {
   for (;;) {
     const void* nul = std::memchr(buffer_.get() + next_, '\0', filled_ - next_);
     if (nul != nullptr) {
@@ -96,16 +96,16 @@ bool RunCursor::Next() {
 namespace {
 
 // Whether the line of a comes before the line of b: the larger first.
-bool Before(const RunCursor* a, const RunCursor* b) {
+bool Before(const SortedRunCursor* a, const SortedRunCursor* b) {
   if (a->Key() != b->Key()) return a->Key() > b->Key();
   // compare() compares as unsigned bytes, as lines are ordered.
   return a->Line().compare(b->Line()) > 0;
 }
 
 // Restores the heap below position i (the first line at the top).
-void SiftDown(std::vector<RunCursor*>& heap, size_t i) {
+void SiftDown(std::vector<SortedRunCursor*>& heap, size_t i) {
   const size_t n = heap.size();
-  RunCursor* x = heap[i];
+  SortedRunCursor* x = heap[i];
   for (;;) {
     size_t child = 2 * i + 1;
     if (child >= n) break;
@@ -119,15 +119,15 @@ void SiftDown(std::vector<RunCursor*>& heap, size_t i) {
 
 }  // namespace
 
-uint64_t MergeRuns(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferSize,
+uint64_t MergeSortedRuns(ScratchFile& file, const std::vector<SortedRunExtent>& runs, size_t bufferSize,
                    size_t maxLine, const std::function<void(std::string_view)>& out,
                    const std::function<void(uint64_t, uint64_t)>& progress) {
-  std::vector<std::unique_ptr<RunCursor>> cursors;
-  std::vector<RunCursor*> heap;
+  std::vector<std::unique_ptr<SortedRunCursor>> cursors;
+  std::vector<SortedRunCursor*> heap;
   uint64_t total = 0;
-  for (const RunExtent& run : runs) {
+  for (const SortedRunExtent& run : runs) {
     total += run.Size();
-    cursors.push_back(std::make_unique<RunCursor>(file, run, bufferSize, maxLine));
+    cursors.push_back(std::make_unique<SortedRunCursor>(file, run, bufferSize, maxLine));
     if (cursors.back()->Next()) heap.push_back(cursors.back().get());
   }
   for (size_t i = heap.size() / 2; i-- > 0;) SiftDown(heap, i);
@@ -138,7 +138,7 @@ uint64_t MergeRuns(ScratchFile& file, const std::vector<RunExtent>& runs, size_t
   uint64_t passed = 0;
   constexpr uint64_t kReportEvery = uint64_t{1} << 20;
   while (!heap.empty()) {
-    RunCursor* top = heap.front();
+    SortedRunCursor* top = heap.front();
     const std::string_view line = top->Line();
     if (passed == 0 || top->Key() != lastKey || line != last) {
       if (out) out(line);

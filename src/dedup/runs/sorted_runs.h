@@ -18,7 +18,7 @@
 namespace chenglan {
 
 // Where one run lies in its scratch file.
-struct RunExtent {
+struct SortedRunExtent {
   uint64_t begin = 0;
   uint64_t end = 0;
   uint64_t Size() const { return end - begin; }
@@ -31,20 +31,20 @@ class ScratchFailure : public std::runtime_error {
 };
 
 // Runs being appended to one scratch file, through one writer thread for all.
-class RunWriter {
+class SortedRunWriter {
  public:
-  RunWriter(ScratchFile& file, size_t blockSize);
+  SortedRunWriter(ScratchFile& file, size_t blockSize);
   // Opens a run.
   void Begin() { begin_ = written_; }
   void AppendLine(std::string_view line) { writer_->AppendLine(line); }
   // Closes the run; false when a write failed (the file's Error says why).
-  bool End(std::vector<RunExtent>& runs);
+  bool End(std::vector<SortedRunExtent>& runs);
 
   // A run of one line that comes in parts (longer than a piece), written
   // straight to the file: no run may be open.
   void BeginLongLine() { begin_ = written_; }
   bool AppendPart(std::string_view part);
-  bool EndLongLine(std::vector<RunExtent>& runs);
+  bool EndLongLine(std::vector<SortedRunExtent>& runs);
 
  private:
   ScratchFile& file_;
@@ -56,9 +56,9 @@ class RunWriter {
 
 // The lines of one run, read in large blocks. A line longer than the buffer
 // grows it, up to maxLine; a longer one throws std::bad_alloc.
-class RunCursor {
+class SortedRunCursor {
  public:
-  RunCursor(ScratchFile& file, RunExtent extent, size_t bufferSize, size_t maxLine);
+  SortedRunCursor(ScratchFile& file, SortedRunExtent extent, size_t bufferSize, size_t maxLine);
   // The next line; false after the last. Throws ScratchFailure when the file
   // cannot be read.
   bool Next();
@@ -69,7 +69,7 @@ class RunCursor {
 
  private:
   ScratchFile& file_;
-  RunExtent extent_;
+  SortedRunExtent extent_;
   uint64_t pos_;  // next byte of the file to read
   size_t maxLine_;
   std::unique_ptr<char[]> buffer_;
@@ -84,7 +84,7 @@ class RunCursor {
 // once, into out (when empty the lines are only counted). Returns how many
 // lines were passed on. progress(done, total) is told the run bytes read now
 // and then.
-uint64_t MergeRuns(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferSize,
+uint64_t MergeSortedRuns(ScratchFile& file, const std::vector<SortedRunExtent>& runs, size_t bufferSize,
                    size_t maxLine, const std::function<void(std::string_view)>& out,
                    const std::function<void(uint64_t, uint64_t)>& progress);
 

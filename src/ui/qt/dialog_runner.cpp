@@ -17,7 +17,7 @@ QWidget* CallersActiveWindow() {
   return QApplication::activeWindow();
 }
 
-int RunDialog(QDialog& dialog) {
+int ExecDialog(QDialog& dialog) {
   dialog.setWindowModality(dialog.parentWidget() != nullptr ? Qt::WindowModal : Qt::NonModal);
   // Not exec(): it would block every window of the program.
   QEventLoop loop;
@@ -50,7 +50,7 @@ bool AskYesNo(QWidget* over, const QString& text) {
 int ScreenPixelsPerInchY() {
   constexpr int kDefaultPixelsPerInch = 96;
   if (!HaveWidgets()) return kDefaultPixelsPerInch;
-  return RunOnWindowThread([] {
+  return CallOnWindowThread([] {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen == nullptr ? kDefaultPixelsPerInch : qRound(screen->logicalDotsPerInchY());
   });

@@ -19,7 +19,7 @@ QWidget* CallersActiveWindow();
 // window, as a dialog without an owner), and waits in an event loop of its own
 // until it is closed. 1 when it was accepted; 0 when it was rejected or the
 // program's event loop was told to end meanwhile.
-int RunDialog(QDialog& dialog);
+int ExecDialog(QDialog& dialog);
 
 // Message boxes over a dialog, modal to it.
 void Warn(QWidget* over, const QString& text);

@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
 
   chenglan::JobSettings settings;
   settings.dialogs = &chenglan::SystemDialogBackend();
-  settings.runDirectory = chenglan::qt::RunDirectory();
+  settings.runDirectory = chenglan::qt::ExecutableFolder();
   // Linux lists end their lines with LF; Windows lists copied over keep CR LF.
   settings.run.lineEnds = chenglan::LineEndRule::Auto;
   settings.run.files = files.get();
-  chenglan::qt::RunProgram(settings, [](int exitCode) {
+  chenglan::qt::ProgramMain(settings, [](int exitCode) {
     // A job may still be running: end here, without destructors or waiting,
     // and without the file it was writing.
     live.RemoveAll();

@@ -116,7 +116,7 @@ std::optional<std::vector<std::string>> ShowFileDialog(const FileRequest& reques
     if (!request.fileName.empty()) chooser.selectFile(PathText(request.fileName));
   }
 
-  if (RunDialog(chooser) == 0) return std::nullopt;
+  if (ExecDialog(chooser) == 0) return std::nullopt;
 
   std::vector<std::string> paths;
   for (const QString& file : chooser.selectedFiles()) {
@@ -144,7 +144,7 @@ QStringList NameFilters(const std::vector<FilterPair>& filter) {
 std::optional<std::vector<std::string>> AskForFilesOverQt(const FileRequest& request) {
   if (!HaveWidgets()) return std::nullopt;
   QWidget* owner = CallersActiveWindow();
-  return RunOnWindowThread([&request, owner] { return ShowFileDialog(request, owner); });
+  return CallOnWindowThread([&request, owner] { return ShowFileDialog(request, owner); });
 }
 
 }  // namespace chenglan::qt

@@ -68,7 +68,7 @@ class FontChooser final : public QFontDialog {
 std::optional<FontChoice> ShowFontDialog(const FontRequest& request, QWidget* owner) {
   FontChooser chooser(request, owner);
   chooser.setOption(QFontDialog::DontUseNativeDialog);
-  if (RunDialog(chooser) == 0) return std::nullopt;
+  if (ExecDialog(chooser) == 0) return std::nullopt;
 
   const QFont chosen = chooser.selectedFont();
   FontChoice choice;
@@ -87,7 +87,7 @@ std::optional<FontChoice> ShowFontDialog(const FontRequest& request, QWidget* ow
 std::optional<FontChoice> AskForFontOverQt(const FontRequest& request) {
   if (!HaveWidgets()) return std::nullopt;
   QWidget* owner = CallersActiveWindow();
-  return RunOnWindowThread([&request, owner] { return ShowFontDialog(request, owner); });
+  return CallOnWindowThread([&request, owner] { return ShowFontDialog(request, owner); });
 }
 
 }  // namespace chenglan::qt

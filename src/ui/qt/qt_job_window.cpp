@@ -27,15 +27,15 @@ QtJobWindow::QtJobWindow(MainWindow& window, JobSettings settings)
 }
 
 void QtJobWindow::SetOpenButtonEnabled(bool enabled) {
-  RunOnWindowThread([this, enabled] { window_.OpenButton()->setEnabled(enabled); });
+  CallOnWindowThread([this, enabled] { window_.OpenButton()->setEnabled(enabled); });
 }
 
 bool QtJobWindow::IsMode1RadioChecked() {
-  return RunOnWindowThread([this] { return window_.Mode1Radio()->isChecked(); });
+  return CallOnWindowThread([this] { return window_.Mode1Radio()->isChecked(); });
 }
 
 bool QtJobWindow::IsMode2RadioChecked() {
-  return RunOnWindowThread([this] { return window_.Mode2Radio()->isChecked(); });
+  return CallOnWindowThread([this] { return window_.Mode2Radio()->isChecked(); });
 }
 
 void QtJobWindow::OnOpenFileClick() {
@@ -49,7 +49,7 @@ void QtJobWindow::OnOpenFileClick() {
   }
 }
 
-std::string RunDirectory() {
+std::string ExecutableFolder() {
   return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 

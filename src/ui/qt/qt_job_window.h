@@ -27,6 +27,6 @@ class QtJobWindow : public JobWindow {
 };
 
 // The directory that holds the program's executable, without a trailing separator.
-std::string RunDirectory();
+std::string ExecutableFolder();
 
 }  // namespace chenglan::qt

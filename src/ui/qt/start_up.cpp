@@ -6,7 +6,7 @@
 
 namespace chenglan::qt {
 
-void RunProgram(const JobSettings& settings, const std::function<void(int exitCode)>& end,
+void ProgramMain(const JobSettings& settings, const std::function<void(int exitCode)>& end,
                 const std::function<void(MainWindow&)>& afterShow) {
   // Only MainWindow's close ends the loop, also while a job's dialog is open.
   const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();

@@ -12,7 +12,7 @@ namespace chenglan::qt {
 // window and the job frame still exist: a job's worker may still be using them,
 // so the program ends the process there instead of returning. `afterShow` runs
 // once the window is shown, before the loop (tests use it). A QApplication must exist.
-void RunProgram(const JobSettings& settings, const std::function<void(int exitCode)>& end,
+void ProgramMain(const JobSettings& settings, const std::function<void(int exitCode)>& end,
                 const std::function<void(MainWindow&)>& afterShow = {});
 
 }  // namespace chenglan::qt

@@ -19,7 +19,7 @@ inline bool OnWindowThread() {
 // An application object must exist; the window thread must be running its loop
 // (or the caller waits until it does).
 template <class Function>
-auto RunOnWindowThread(Function function) -> std::invoke_result_t<Function&> {
+auto CallOnWindowThread(Function function) -> std::invoke_result_t<Function&> {
   using Result = std::invoke_result_t<Function&>;
   if (OnWindowThread()) return function();
   QCoreApplication* app = QCoreApplication::instance();

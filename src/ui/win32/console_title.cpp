@@ -24,9 +24,9 @@ ProgressMeter TitleMeter(ConsoleTitle title) {
     unsigned shown = 0;
   };
   auto state = std::make_shared<State>();
-  return [title = std::move(title), state](const RunProgress& progress) {
+  return [title = std::move(title), state](const DedupProgress& progress) {
     std::lock_guard<std::mutex> lock(state->mutex);
-    if (progress.phase == RunProgress::Phase::Done) {
+    if (progress.phase == DedupProgress::Phase::Done) {
       if (state->former) title.set(*state->former);
       state->former.reset();
       return;

@@ -17,5 +17,5 @@ int main() {
   const auto files = chenglan::NewSystemFileSystem(&live);
   chenglan::JobSettings settings = chenglan::win32::SystemJobSettings();
   settings.run.files = files.get();
-  chenglan::win32::RunProgram(std::move(settings), [] { live.RemoveAll(); });
+  chenglan::win32::ProgramMain(std::move(settings), [] { live.RemoveAll(); });
 }

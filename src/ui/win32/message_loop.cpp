@@ -26,7 +26,7 @@ void ProcessLoopMessage(HWND window, MSG message) {
   DispatchMessageA(&message);
 }
 
-void RunMessageLoop(HWND window) {
+void PumpMessages(HWND window) {
   MSG message;
   while (IsWindow(window)) {
     if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;

@@ -10,6 +10,6 @@ namespace chenglan::win32 {
 void ProcessLoopMessage(HWND window, MSG message);
 
 // Runs while the window exists; returns at once when it does not.
-void RunMessageLoop(HWND window);
+void PumpMessages(HWND window);
 
 }  // namespace chenglan::win32

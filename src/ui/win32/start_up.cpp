@@ -5,7 +5,7 @@
 #include "console_title.h"
 #include "file_dialog.h"
 #include "message_loop.h"
-#include "run_directory.h"
+#include "executable_folder.h"
 
 namespace chenglan::win32 {
 
@@ -15,16 +15,16 @@ std::unique_ptr<MainWindow> StartUp(JobSettings settings) {
   return window;
 }
 
-void RunProgram(JobSettings settings, void (*beforeEnd)()) {
+void ProgramMain(JobSettings settings, void (*beforeEnd)()) {
   const std::unique_ptr<MainWindow> window = StartUp(std::move(settings));
-  RunMessageLoop(window->Controls().window);
+  PumpMessages(window->Controls().window);
   // Never waits for a worker: the process ends here, and its threads with it.
   if (beforeEnd) beforeEnd();
   ExitProcess(0);
 }
 
 JobSettings SystemJobSettings() {
-  JobSettings settings{.dialogs = &SystemDialogBackend(), .runDirectory = RunDirectory()};
+  JobSettings settings{.dialogs = &SystemDialogBackend(), .runDirectory = ExecutableFolder()};
   // A list larger than memory takes minutes: the console's title says how far it is.
   settings.run.meter = TitleMeter(SystemConsoleTitle());
   return settings;

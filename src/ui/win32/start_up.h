@@ -13,7 +13,7 @@ std::unique_ptr<MainWindow> StartUp(JobSettings settings);
 // StartUp, then the message loop while the window exists, then the end of the
 // process with exit code 0. A job still under way ends with the process, after
 // `beforeEnd` (which removes the file the job was writing).
-[[noreturn]] void RunProgram(JobSettings settings, void (*beforeEnd)() = nullptr);
+[[noreturn]] void ProgramMain(JobSettings settings, void (*beforeEnd)() = nullptr);
 
 // What the program's jobs use: the system's dialogs, console and files, and
 // the directory of the executable.

@@ -14,7 +14,7 @@ struct Job {
   JobSettings settings;
 };
 
-DWORD WINAPI RunJob(LPVOID parameter) {
+DWORD WINAPI JobThread(LPVOID parameter) {
   const std::unique_ptr<Job> job(static_cast<Job*>(parameter));
   DedupJob(job->window, job->settings);
   return 0;
@@ -33,7 +33,7 @@ void OnOpenFileClick(const MainWindowControls& controls, const JobSettings& sett
   EnableWindow(controls.openButton, FALSE);
   auto job = std::make_unique<Job>(Job{Win32JobWindow(controls), settings});
   // Default stack, runs at once; nothing ever waits for it or reads its exit code.
-  const HANDLE thread = CreateThread(nullptr, 0, RunJob, job.get(), 0, nullptr);
+  const HANDLE thread = CreateThread(nullptr, 0, JobThread, job.get(), 0, nullptr);
   if (thread == nullptr) return;
   job.release();  // the thread owns it now
   CloseHandle(thread);

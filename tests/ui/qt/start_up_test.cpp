@@ -28,7 +28,7 @@ TEST(StartUpTest, EscapeEndsTheLoopAndTheProgramEndsWithExitCodeZero) {
   int ends = 0, exitCode = -1;
   bool wasShown = false, windowAliveAtEnd = false;
   QPointer<MainWindow> shown;
-  RunProgram(
+  ProgramMain(
       settings,
       [&](int code) {
         ++ends;
@@ -56,7 +56,7 @@ TEST(StartUpTest, ClosingWhileTheJobsDialogIsOpenEndsWithoutWaitingForTheJob) {
   bool dialogWasOpenAtEnd = false, buttonEnabledAfter = false;
   int exitCode = -1;
   QPointer<QPushButton> button;
-  RunProgram(
+  ProgramMain(
       settings,
       [&](int code) {
         exitCode = code;

@@ -8,7 +8,7 @@
 namespace chenglan::win32 {
 namespace {
 
-using Phase = RunProgress::Phase;
+using Phase = DedupProgress::Phase;
 
 TEST(ConsoleTitleMeter, ShowsThePercentWhenItChangesAndPutsTheTitleBack) {
   std::string title = "C:\\chenglan-dedup.exe";

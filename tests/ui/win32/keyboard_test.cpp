@@ -125,7 +125,7 @@ TEST_F(WindowTest, ArrowKeysMoveWithinTheRadioGroupAndCheckAsTheyGo) {
 }
 
 TEST_F(WindowTest, TheLoopRunsUntilTheWindowIsGoneAndNotAtAllWithoutOne) {
-  win32::RunMessageLoop(nullptr);  // returns at once
+  win32::PumpMessages(nullptr);  // returns at once
 
   Open();
   PressKey(c.noteBox, VK_ESCAPE);
@@ -139,7 +139,7 @@ TEST_F(WindowTest, TheLoopRunsUntilTheWindowIsGoneAndNotAtAllWithoutOne) {
       PostMessageA(target, WM_CLOSE, 0, 0);
     }
   });
-  win32::RunMessageLoop(c.window);
+  win32::PumpMessages(c.window);
   watchdog.join();
   EXPECT_FALSE(rescued) << "Esc in the note box ended the loop";
   EXPECT_FALSE(IsWindow(c.window));

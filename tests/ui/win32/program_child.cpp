@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
   chenglan::JobSettings settings = chenglan::win32::SystemJobSettings();
   const chenglan::Win32DialogBackend dialogs(table);
   settings.dialogs = &dialogs;
-  chenglan::win32::RunProgram(settings);
+  chenglan::win32::ProgramMain(settings);
 }

@@ -1,4 +1,4 @@
-#include "run_directory.h"
+#include "executable_folder.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@ std::string DirectoryOf(std::string_view path,
                                                  : std::string(path.substr(0, lastBackslash));
 }
 
-std::string RunDirectory() {
+std::string ExecutableFolder() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
     const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));

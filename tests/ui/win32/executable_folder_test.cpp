@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run_directory.h"
+#include "executable_folder.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -12,7 +12,7 @@ namespace {
 
 bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
-TEST(RunDirectory, DirectoryOfAPathIsWhatComesBeforeItsLastBackslash) {
+TEST(ExecutableFolder, DirectoryOfAPathIsWhatComesBeforeItsLastBackslash) {
   struct Case {
     std::string path, directory;
   } cases[] = {
@@ -31,8 +31,8 @@ TEST(RunDirectory, DirectoryOfAPathIsWhatComesBeforeItsLastBackslash) {
   }
 }
 
-TEST(RunDirectory, IsTheDirectoryThatHoldsThisProgram) {
-  const std::string directory = win32::RunDirectory();
+TEST(ExecutableFolder, IsTheDirectoryThatHoldsThisProgram) {
+  const std::string directory = win32::ExecutableFolder();
   ASSERT_FALSE(directory.empty());
   EXPECT_NE(directory.back(), '\\');
   EXPECT_TRUE(testing::Exists(directory + "\\win32_window_tests.exe")) << directory;

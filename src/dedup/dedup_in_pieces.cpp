@@ -12,7 +12,7 @@
 #include "memory_budget.h"
 #include "messages.h"
 #include "runs/piece_reader.h"
-#include "run_steps.h"
+#include "dedup_steps.h"
 #include "engine/sorted_lines.h"
 #include "runs/sorted_runs.h"
 #include "text/text_encoding.h"
@@ -40,8 +40,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 template <class Offset>
-uint64_t SortPieceToRun(PieceSlot& slot, const EngineTuning& tuning, LineEnd end, RunWriter& writer,
-                        std::vector<RunExtent>& runs, bool& written) {
+uint64_t SortPieceToSortedRun(PieceSlot& slot, const EngineTuning& tuning, LineEnd end, SortedRunWriter& writer,
+                        std::vector<SortedRunExtent>& runs, bool& written) {
   const SortedLines<Offset> lines(slot.block.Data(), slot.size, tuning, end);
   writer.Begin();
   const uint64_t n = lines.Count();
@@ -67,10 +67,10 @@ std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into,
   return std::async(std::launch::deferred, read);
 }
 
-class PiecesRun {
+class PiecesDedup {
  public:
-  PiecesRun(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
-            const FileIdentity& like, RunOutcome& outcome)
+  PiecesDedup(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
+            const FileIdentity& like, DedupOutcome& outcome)
       : input_(input),
         encoding_(DetectEncoding(head, input.Size())),
         // A mark belongs to no line: the pieces begin after it.
@@ -99,7 +99,7 @@ class PiecesRun {
       const uint64_t total = input_.Size();
       reader.onRead = [this, total](uint64_t done) {
         options_.meter(
-            {RunProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
+            {DedupProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
       };
     }
     PieceSlot slots[2];
@@ -117,7 +117,7 @@ class PiecesRun {
 
     scratch_ = job_.files.CreateScratch(folder_, outcome_.error);
     if (!scratch_) return WriteFailed(job_, outcome_);
-    RunWriter writer(*scratch_, RunBlock());
+    SortedRunWriter writer(*scratch_, RunBlock());
     for (size_t cur = 0; result != PieceReader::Result::End; cur = 1 - cur) {
       if (result == PieceReader::Result::Failed) return ReadFailed(reader.Error());
       PieceSlot& slot = slots[cur];
@@ -136,9 +136,9 @@ class PiecesRun {
       }
       auto ahead = ReadAhead(reader, other, slot, pieceLimit >= kReadAheadFrom);
       if (pieceLimit <= std::numeric_limits<uint32_t>::max()) {
-        lines_ += SortPieceToRun<uint32_t>(slot, options_.engine, end_, writer, runs_, written);
+        lines_ += SortPieceToSortedRun<uint32_t>(slot, options_.engine, end_, writer, runs_, written);
       } else {
-        lines_ += SortPieceToRun<uint64_t>(slot, options_.engine, end_, writer, runs_, written);
+        lines_ += SortPieceToSortedRun<uint64_t>(slot, options_.engine, end_, writer, runs_, written);
       }
       result = ahead.get();
       if (!written) return ScratchFailed();
@@ -200,7 +200,7 @@ class PiecesRun {
   std::function<void(uint64_t, uint64_t)> MergeMeter() const {
     if (!options_.meter) return {};
     return [this](uint64_t done, uint64_t total) {
-      options_.meter({RunProgress::Phase::Merging, done, total});
+      options_.meter({DedupProgress::Phase::Merging, done, total});
     };
   }
 
@@ -210,10 +210,10 @@ class PiecesRun {
     while (runs_.size() > fanIn) {
       auto next = job_.files.CreateScratch(folder_, outcome_.error);
       if (!next) return WriteFailed(job_, outcome_);
-      RunWriter writer(*next, RunBlock());
-      std::vector<RunExtent> merged;
+      SortedRunWriter writer(*next, RunBlock());
+      std::vector<SortedRunExtent> merged;
       for (size_t first = 0; first < runs_.size(); first += fanIn) {
-        const std::vector<RunExtent> group(
+        const std::vector<SortedRunExtent> group(
             runs_.begin() + static_cast<std::ptrdiff_t>(first),
             runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fanIn, runs_.size())));
         writer.Begin();
@@ -266,11 +266,11 @@ class PiecesRun {
     job_.log(messages::kFinished, kColourProgress);
   }
 
-  bool MergeOrFail(const std::vector<RunExtent>& runs,
+  bool MergeOrFail(const std::vector<SortedRunExtent>& runs,
                    const std::function<void(std::string_view)>& out, uint64_t* distinct = nullptr) {
     try {
       const uint64_t n =
-          MergeRuns(*scratch_, runs, BufferFor(runs.size()), MaxLine(), out, MergeMeter());
+          MergeSortedRuns(*scratch_, runs, BufferFor(runs.size()), MaxLine(), out, MergeMeter());
       if (distinct) *distinct = n;
       return true;
     } catch (const ScratchFailure& failure) {
@@ -288,19 +288,19 @@ class PiecesRun {
   LineEnd end_;
   const Job& job_;
   const FileIdentity& like_;
-  RunOutcome& outcome_;
-  const RunOptions& options_;
+  DedupOutcome& outcome_;
+  const DedupOptions& options_;
   std::string folder_;
   std::unique_ptr<ScratchFile> scratch_;
-  std::vector<RunExtent> runs_;
+  std::vector<SortedRunExtent> runs_;
   uint64_t lines_ = 0;
 };
 
 }  // namespace
 
-void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
-                 const Job& job, const FileIdentity& like, RunOutcome& outcome) {
-  PiecesRun(input, head, budget, end, job, like, outcome).Go();
+void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
+                 const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
+  PiecesDedup(input, head, budget, end, job, like, outcome).Go();
 }
 
 }  // namespace chenglan

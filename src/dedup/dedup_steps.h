@@ -17,7 +17,7 @@ struct Job {
   const ModeQuery& mode2Query;
   const ProgressSink& log;
   FileSystem& files;
-  const RunOptions& options;
+  const DedupOptions& options;
   // What "文件路径" names: the input, or the output of several inputs.
   std::string filePath;
   bool IsStandard(const std::string& path) const {
@@ -33,27 +33,27 @@ int AskMode(const Job& job);
 
 // Logs that the input could not be read, or the output not written, and marks
 // the run failed.
-void ReadFailed(const Job& job, const std::string& path, RunOutcome& outcome);
-void WriteFailed(const Job& job, RunOutcome& outcome);
+void ReadFailed(const Job& job, const std::string& path, DedupOutcome& outcome);
+void WriteFailed(const Job& job, DedupOutcome& outcome);
 
 // The output's file, with the mark of the encoding written and UTF-16 encoded
 // on the way; null with outcome.error set when it cannot be had. like: the file
 // whose permission bits a new output takes (the first input).
 std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like,
-                                               TextEncoding encoding, RunOutcome& outcome);
+                                               TextEncoding encoding, DedupOutcome& outcome);
 
 // Sorts the lines of data (size bytes followed by the engine's padding, in
 // the encoding's sortable form) and writes the output: the run from "排序完毕"
 // to its last line.
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
-                          const Job& job, const FileIdentity& like, RunOutcome& outcome);
+                          const Job& job, const FileIdentity& like, DedupOutcome& outcome);
 
 // What sorting size bytes in memory costs at most.
 uint64_t InMemoryCost(uint64_t size);
 
 // A file larger than the budget: sorted runs on disk, merged into the output.
 // head: the file's first bytes (up to 3), already read from input.
-void RunInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
-                 const Job& job, const FileIdentity& like, RunOutcome& outcome);
+void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
+                 const Job& job, const FileIdentity& like, DedupOutcome& outcome);
 
 }  // namespace chenglan

@@ -13,6 +13,6 @@ std::string DirectoryOf(std::string_view path,
                         const std::function<bool(unsigned char)>& isLeadByte);
 
 // Of this process's executable, in the ANSI code page, without a trailing backslash.
-std::string RunDirectory();
+std::string ExecutableFolder();
 
 }  // namespace chenglan::win32
