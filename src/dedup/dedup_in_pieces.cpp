@@ -8,19 +8,19 @@
 #include <system_error>
 #include <vector>
 
+#include "dedup_steps.h"
 #include "engine/block_writer.h"
+#include "engine/sorted_lines.h"
 #include "memory_budget.h"
 #include "messages.h"
 #include "runs/piece_reader.h"
-#include "dedup_steps.h"
-#include "engine/sorted_lines.h"
 #include "runs/sorted_runs.h"
+#include "system/path_parts.h"
 #include "text/text_encoding.h"
 
 namespace chenglan {
 namespace {
 
-constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
 constexpr size_t kLargestChunk = size_t{16} << 20;
 // Runs are written in blocks of 4 MiB, smaller only under tiny budgets.
 constexpr uint64_t kRunBlock = uint64_t{4} << 20;
@@ -31,17 +31,10 @@ constexpr uint64_t kSmallestRunBuffer = uint64_t{1} << 20;
 constexpr size_t kLargestRunBuffer = size_t{16} << 20;
 constexpr size_t kMostRunsAtOnce = 512;
 
-// The folder that holds path ("" for the working folder).
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return {};
-  if (slash == 0) return path.substr(0, 1);
-  return path.substr(0, slash);
-}
-
 template <class Offset>
-uint64_t SortPieceToSortedRun(PieceSlot& slot, const EngineTuning& tuning, LineEnd end, SortedRunWriter& writer,
-                        std::vector<SortedRunExtent>& runs, bool& written) {
+uint64_t SortPieceToSortedRun(PieceSlot& slot, const EngineTuning& tuning, LineEnd end,
+                              SortedRunWriter& writer, std::vector<SortedRunExtent>& runs,
+                              bool& written) {
   const SortedLines<Offset> lines(slot.block.Data(), slot.size, tuning, end);
   writer.Begin();
   const uint64_t n = lines.Count();
@@ -70,7 +63,7 @@ std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into,
 class PiecesDedup {
  public:
   PiecesDedup(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
-            const FileIdentity& like, DedupOutcome& outcome)
+              const FileIdentity& like, DedupOutcome& outcome)
       : input_(input),
         encoding_(DetectEncoding(head, input.Size())),
         // A mark belongs to no line: the pieces begin after it.
@@ -82,19 +75,18 @@ class PiecesDedup {
         like_(like),
         outcome_(outcome),
         options_(job.options) {
-    folder_ = options_.tempFolder.empty() ? FolderOf(outcome.outputPath) : options_.tempFolder;
+    folder_ =
+        options_.tempFolder.empty() ? SplitPath(outcome.outputPath).folder : options_.tempFolder;
   }
 
   void Go() {
     // Two pieces at a time, one read while the other is sorted; each costs
     // its bytes and a 12-byte reference per line.
     const uint64_t pieceLimit = std::max<uint64_t>(budget_ / 2, 1);
-    const size_t perLine = pieceLimit <= std::numeric_limits<uint32_t>::max()
-                               ? sizeof(LineRef<uint32_t>)
-                               : sizeof(LineRef<uint64_t>);
+    const size_t perLine = LineRefBytes(pieceLimit);
     const size_t chunk =
         static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
-    PieceReader reader(input_, head_, end_, pieceLimit, perLine, chunk, kPadding);
+    PieceReader reader(input_, head_, end_, pieceLimit, perLine, chunk, kContentPadding);
     if (options_.meter) {
       const uint64_t total = input_.Size();
       reader.onRead = [this, total](uint64_t done) {
@@ -135,11 +127,10 @@ class PiecesDedup {
         continue;
       }
       auto ahead = ReadAhead(reader, other, slot, pieceLimit >= kReadAheadFrom);
-      if (pieceLimit <= std::numeric_limits<uint32_t>::max()) {
-        lines_ += SortPieceToSortedRun<uint32_t>(slot, options_.engine, end_, writer, runs_, written);
-      } else {
-        lines_ += SortPieceToSortedRun<uint64_t>(slot, options_.engine, end_, writer, runs_, written);
-      }
+      lines_ += WithOffsetFor(pieceLimit, [&](auto offset) {
+        return SortPieceToSortedRun<decltype(offset)>(slot, options_.engine, end_, writer, runs_,
+                                                      written);
+      });
       result = ahead.get();
       if (!written) return ScratchFailed();
     }
@@ -155,7 +146,7 @@ class PiecesDedup {
   bool ReadAsOpened(const PieceReader& reader) {
     const uint64_t told = input_.Size();
     if (told != 0 && headBytes_ + reader.BytesRead() != told) {
-      ReadFailed("cannot read " + job_.filePath + ": the file changed while it was read");
+      ReadFailed(ChangedWhileRead(job_.filePath));
       return false;
     }
     if (!input_.Unchanged()) {
@@ -299,7 +290,7 @@ class PiecesDedup {
 }  // namespace
 
 void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
-                 const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
+                   const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
   PiecesDedup(input, head, budget, end, job, like, outcome).Go();
 }
 

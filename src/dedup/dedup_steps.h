@@ -54,6 +54,6 @@ uint64_t InMemoryCost(uint64_t size);
 // A file larger than the budget: sorted runs on disk, merged into the output.
 // head: the file's first bytes (up to 3), already read from input.
 void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
-                 const Job& job, const FileIdentity& like, DedupOutcome& outcome);
+                   const Job& job, const FileIdentity& like, DedupOutcome& outcome);
 
 }  // namespace chenglan

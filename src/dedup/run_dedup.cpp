@@ -5,13 +5,13 @@
 #include <limits>
 #include <new>
 
+#include "dedup_steps.h"
 #include "engine/block_writer.h"
 #include "engine/dedup_engine.h"
-#include "system/large_block.h"
+#include "engine/sorted_lines.h"
 #include "memory_budget.h"
 #include "messages.h"
-#include "dedup_steps.h"
-#include "engine/sorted_lines.h"
+#include "system/large_block.h"
 #include "text/text_encoding.h"
 #include "text/utf16_input.h"
 
@@ -42,13 +42,11 @@ void WriteFailed(const Job& job, DedupOutcome& outcome) {
 
 namespace {
 
-constexpr size_t kPadding = SortedLines<uint64_t>::kPadding;
-
 // A block of size bytes with room after them for the engine's NUL ends and key
 // reads; the room comes zeroed.
 LargeBlock PaddedBlock(uint64_t size) {
-  if (size > std::numeric_limits<size_t>::max() - kPadding) throw std::bad_alloc();
-  return LargeBlock(static_cast<size_t>(size) + kPadding);
+  if (size > std::numeric_limits<size_t>::max() - kContentPadding) throw std::bad_alloc();
+  return LargeBlock(static_cast<size_t>(size) + kContentPadding);
 }
 
 // The lines of an input as the engine sorts them: its bytes after the mark,
@@ -301,8 +299,8 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
 }
 
 DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string& filePath,
-                    const std::string& outputPath, const ModeQuery& mode1Query,
-                    const ModeQuery& mode2Query, const DedupOptions& options) {
+                        const std::string& outputPath, const ModeQuery& mode1Query,
+                        const ModeQuery& mode2Query, const DedupOptions& options) {
   ProgressSink log = options.progress;
   if (!log) log = [](std::string_view message, int32_t colour) { LogProgress(message, colour); };
   FileSystem& files = options.files ? *options.files : SystemFileSystem();
@@ -339,34 +337,30 @@ std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentit
 
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
                           const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
-  // Four-byte offsets while they reach: lines then cost 12 bytes instead of 16.
-  if (size <= std::numeric_limits<uint32_t>::max()) {
-    SortAndWrite<uint32_t>(data, size, encoding, end, job, like, outcome);
-  } else {
-    SortAndWrite<uint64_t>(data, size, encoding, end, job, like, outcome);
-  }
+  WithOffsetFor(size, [&](auto offset) {
+    SortAndWrite<decltype(offset)>(data, size, encoding, end, job, like, outcome);
+  });
 }
 
 // Its bytes, the engine's padding, and a line reference for each line, of
 // which a file has at most one for every byte (each LF may end one) plus one.
 uint64_t InMemoryCost(uint64_t size) {
-  const uint64_t perLine = size <= std::numeric_limits<uint32_t>::max() ? sizeof(LineRef<uint32_t>)
-                                                                        : sizeof(LineRef<uint64_t>);
+  const uint64_t perLine = LineRefBytes(size);
   const uint64_t lines = size + 1;
-  if (lines > (std::numeric_limits<uint64_t>::max() - size - kPadding) / perLine) {
+  if (lines > (std::numeric_limits<uint64_t>::max() - size - kContentPadding) / perLine) {
     return std::numeric_limits<uint64_t>::max();
   }
-  return size + kPadding + lines * perLine;
+  return size + kContentPadding + lines * perLine;
 }
 
 DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
-                    const ModeQuery& mode2Query, const DedupOptions& options) {
+                      const ModeQuery& mode2Query, const DedupOptions& options) {
   const std::string output = options.outputPath.empty() ? OutputPathFor(path) : options.outputPath;
   return DedupPaths({path}, path, output, mode1Query, mode2Query, options);
 }
 
 DedupOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
-                         const ModeQuery& mode2Query, const DedupOptions& options) {
+                           const ModeQuery& mode2Query, const DedupOptions& options) {
   return DedupPaths(paths, options.outputPath, options.outputPath, mode1Query, mode2Query, options);
 }
 

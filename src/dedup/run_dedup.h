@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "system/file_system.h"
 #include "engine/line_scan.h"
-#include "progress_log.h"
 #include "engine/sorted_lines.h"
+#include "progress_log.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 
@@ -78,7 +78,7 @@ struct DedupOutcome {
 std::string OutputPathFor(const std::string& inputPath);
 
 DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
-                    const ModeQuery& mode2Query, const DedupOptions& options = {});
+                      const ModeQuery& mode2Query, const DedupOptions& options = {});
 
 // One run over the inputs one after the other, each one's last line ended where
 // it ends, into options.outputPath: the distinct lines of them all. "目录" is
@@ -88,6 +88,6 @@ DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,
 // UTF-8 lists with a mark; a UTF-16 list among lists of bytes fails the run as
 // unreadable, before anything is written.
 DedupOutcome RunDedupUnion(const std::vector<std::string>& paths, const ModeQuery& mode1Query,
-                         const ModeQuery& mode2Query, const DedupOptions& options);
+                           const ModeQuery& mode2Query, const DedupOptions& options);
 
 }  // namespace chenglan

@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
-#include "system/large_block.h"
 #include "engine/line_key.h"
 #include "engine/line_scan.h"
+#include "system/large_block.h"
 
 namespace chenglan {
 
@@ -64,13 +65,29 @@ struct LineRef {
 };
 #pragma pack(pop)
 
+// The room a content needs after its bytes: NUL ends and whole-key reads.
+inline constexpr size_t kContentPadding = kKeyBytes;
+
+// Calls sort with a zero of the offset type that reaches size bytes: four-byte
+// offsets while they reach, so that lines cost 12 bytes instead of 16.
+template <class Sort>
+decltype(auto) WithOffsetFor(uint64_t size, Sort&& sort) {
+  if (size <= std::numeric_limits<uint32_t>::max()) return sort(uint32_t{0});
+  return sort(uint64_t{0});
+}
+
+// What one line costs while contents of up to size bytes are sorted.
+inline size_t LineRefBytes(uint64_t size) {
+  return WithOffsetFor(size, [](auto offset) { return sizeof(LineRef<decltype(offset)>); });
+}
+
 template <class Offset>
 class SortedLines {
  public:
   // content holds size bytes followed by at least kPadding writable bytes; it
   // must outlive this object and is changed (its line ends and its end become
   // NUL). It is cut into lines at every end.
-  static constexpr size_t kPadding = kKeyBytes;
+  static constexpr size_t kPadding = kContentPadding;
   SortedLines(char* content, size_t size, const EngineTuning& tuning = {},
               LineEnd end = LineEnd::CrLf);
 

@@ -1,4 +1,12 @@
 // The file-system adapter: whole-file read and atomic whole-file replace.
+//
+// How the library reports failures, here and in every room: a call that can
+// fail returns false, null or -1, and says why in a text for people, through
+// an `error` parameter or the object's Error(). Two failures are thrown
+// instead, because they arise deep in loops that cannot stop to return: running
+// out of memory (std::bad_alloc) and a scratch file that cannot be read back
+// during a merge (ScratchFailure); the dedup catches both and reports them in
+// its DedupOutcome like the rest.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -65,6 +73,10 @@ using GrowingMemory = std::function<char*(uint64_t capacity, uint64_t keep)>;
 // longer than its size said, or it changed while it was read.
 bool ReadToEnd(InputFile& file, const std::string& name, const GrowingMemory& memory,
                uint64_t& size, std::string& error);
+
+// "cannot read PATH: the file changed while it was read": why a file whose
+// size or time moved during the read is not used.
+std::string ChangedWhileRead(const std::string& path);
 
 // Scratch space of a run (the sorted pieces of a file larger than memory): a
 // file created new and exclusively in a folder, readable only by the user,

@@ -1,11 +1,17 @@
 #include <random>
 
 #include "system/file_system.h"
+#include "system/new_name.h"
+#include "system/path_parts.h"
 
 namespace chenglan {
 
 std::string ReplacementName() {
   return UniqueName(kReplacementPrefix, "").substr(0, sizeof kReplacementPrefix - 1 + 10);
+}
+
+std::string ChangedWhileRead(const std::string& path) {
+  return "cannot read " + path + ": the file changed while it was read";
 }
 
 std::string UniqueName(std::string_view prefix, std::string_view suffix) {
@@ -16,6 +22,28 @@ std::string UniqueName(std::string_view prefix, std::string_view suffix) {
   for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(bits >> shift) & 0xF];
   name += suffix;
   return name;
+}
+
+NewName CreateUnderNewName(const std::function<std::string()>& fresh,
+                           const std::function<Creation(const std::string&)>& create,
+                           TemporaryWatch* watch, const std::string& folder) {
+  NewName tried;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tried.name = fresh();
+    tried.token = watch ? watch->Named(InFolder(folder, tried.name)) : -1;
+    tried.result = create(tried.name);
+    if (tried.result == Creation::Made) return tried;
+    if (watch && tried.token >= 0) watch->Gone(tried.token);
+    tried.token = -1;
+    if (tried.result == Creation::Failed) return tried;
+  }
+  return tried;
+}
+
+std::string ScratchName() { return UniqueName(".chenglan-scratch-", ".tmp"); }
+
+std::string ScratchNamesTaken(const std::string& folder) {
+  return "cannot create a scratch file in " + folder + ": every name tried was taken";
 }
 
 ForwardingFileSystem::ForwardingFileSystem(FileSystem* inner)

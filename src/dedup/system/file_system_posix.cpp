@@ -5,26 +5,33 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "system/file_system.h"
+#include "system/new_name.h"
+#include "system/path_parts.h"
+#include "system/system_error.h"
 
 namespace chenglan {
 namespace {
 
 std::string Reason(const char* what, const std::string& path, int err) {
-  return std::string(what) + " " + path + ": " + std::strerror(err);
+  return SystemFailure(what, path, static_cast<unsigned long>(err));
 }
 
 // The folder and the last name of a path, the way the system resolves them.
-struct Place {
-  std::string folder, name;
-};
+using Place = PathParts;
 
 Place Split(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+  Place place = SplitPath(path);
+  if (place.folder.empty()) place.folder.push_back('.');  // the working folder
+  return place;
+}
+
+// What a try to create a file gave, errno kept in err for the message.
+Creation Tried(bool made, int& err) {
+  if (made) return Creation::Made;
+  err = errno;
+  return err == EEXIST ? Creation::NameTaken : Creation::Failed;
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -105,21 +112,18 @@ class PosixReplacement final : public ReplacementFile {
  private:
   bool LinkIntoFolder() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp = ReplacementName();
-      Watch(temp);
-      if (::linkat(AT_FDCWD, self.c_str(), folder_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temp_ = std::move(temp);
-        return true;
-      }
-      const int err = errno;
-      Forget();
-      if (err != EEXIST) return Fail("cannot name the new", err);
-    }
-    return Fail("cannot name the new", EEXIST);
-  }
-  void Watch(const std::string& temp) {
-    if (watch_) token_ = watch_->Named(place_.folder + "/" + temp);
+    int err = EEXIST;
+    const NewName made = CreateUnderNewName(
+        ReplacementName,
+        [&](const std::string& temp) {
+          return Tried(
+              ::linkat(AT_FDCWD, self.c_str(), folder_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0, err);
+        },
+        watch_, place_.folder);
+    if (made.result != Creation::Made) return Fail("cannot name the new", err);
+    temp_ = made.name;
+    token_ = made.token;
+    return true;
   }
   void Forget() {
     if (watch_ && token_ >= 0) watch_->Gone(token_);
@@ -162,7 +166,7 @@ class PosixInput final : public InputFile {
       return false;
     }
     if (now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim)) {
-      error_ = "cannot read " + path_ + ": the file changed while it was read";
+      error_ = ChangedWhileRead(path_);
       return false;
     }
     return true;
@@ -233,19 +237,19 @@ int OpenNamelessFile(const std::string& folder, std::string& error) {
     return -1;
   }
 #endif
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = dir + "/" + UniqueName(".chenglan-scratch-", ".tmp");
-    int fd2 = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd2 >= 0) {
-      ::unlink(path.c_str());
-      return fd2;
-    }
-    if (errno != EEXIST) {
-      error = Reason("cannot create a scratch file in", dir, errno);
-      return -1;
-    }
+  int named = -1, err = 0;
+  const NewName made = CreateUnderNewName(
+      [&dir] { return InFolder(dir, ScratchName()); },
+      [&](const std::string& path) {
+        named = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return Tried(named >= 0, err);
+      });
+  if (made.result == Creation::Made) {
+    ::unlink(made.name.c_str());
+    return named;
   }
-  error = "cannot create a scratch file in " + dir + ": every name tried was taken";
+  error = made.result == Creation::NameTaken ? ScratchNamesTaken(dir)
+                                             : Reason("cannot create a scratch file in", dir, err);
   return -1;
 }
 
@@ -338,25 +342,20 @@ class PosixFileSystem final : public FileSystem {
       }
     }
 #endif
-    const std::string shown = place.folder + "/";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp = ReplacementName();
-      const int token = watch_ ? watch_->Named(shown + temp) : -1;
-      const int fd = ::openat(folder, temp.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        return std::make_unique<PosixReplacement>(folder, fd, std::move(temp), place, path, like,
-                                                  watch_, token);
-      }
-      const int err = errno;
-      if (watch_ && token >= 0) watch_->Gone(token);
-      if (err != EEXIST) {
-        error = Reason("cannot write", path, err);
-        ::close(folder);
-        return nullptr;
-      }
+    int fd = -1, err = EEXIST;
+    const NewName made = CreateUnderNewName(
+        ReplacementName,
+        [&](const std::string& temp) {
+          fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+          return Tried(fd >= 0, err);
+        },
+        watch_, place.folder);
+    if (made.result == Creation::Made) {
+      return std::make_unique<PosixReplacement>(folder, fd, made.name, place, path, like, watch_,
+                                                made.token);
     }
-    error = Reason("cannot write", path, EEXIST);
+    error = Reason("cannot write", path, err);
     ::close(folder);
     return nullptr;
   }

@@ -3,28 +3,29 @@
 #include <algorithm>
 
 #include "system/file_system.h"
+#include "system/new_name.h"
+#include "system/path_parts.h"
+#include "system/system_error.h"
 
 namespace chenglan {
 namespace {
 
 std::string Reason(const char* what, const std::string& path, DWORD err) {
-  char buf[512] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
-                           0, buf, sizeof buf, nullptr);
-  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) buf[--n] = 0;
-  return std::string(what) + " " + path + ": " + (n ? buf : "error " + std::to_string(err));
+  return SystemFailure(what, path, err);
+}
+
+// What a try to create a file gave, GetLastError() kept in err for the message.
+Creation Tried(bool made, DWORD& err) {
+  if (made) return Creation::Made;
+  err = GetLastError();
+  return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? Creation::NameTaken
+                                                                 : Creation::Failed;
 }
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {.known = true,
           .volume = info.dwVolumeSerialNumber,
           .index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
-
-// The folder part of a path, separator included ("" for the working folder).
-std::string FolderOf(const std::string& path) {
-  const size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 // Created new (CREATE_NEW never opens what stands under the name, a link
@@ -103,7 +104,7 @@ class Win32Input final : public InputFile {
     }
     if (now.nFileSizeHigh != opened_.nFileSizeHigh || now.nFileSizeLow != opened_.nFileSizeLow ||
         CompareFileTime(&now.ftLastWriteTime, &opened_.ftLastWriteTime) != 0) {
-      error_ = "cannot read " + path_ + ": the file changed while it was read";
+      error_ = ChangedWhileRead(path_);
       return false;
     }
     return true;
@@ -190,18 +191,21 @@ class Win32FileSystem final : public FileSystem {
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
                                              std::string& error) override {
     const std::string dir = folder.empty() ? "." : folder;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string path = dir + "\\" + UniqueName(".chenglan-scratch-", ".tmp");
-      HANDLE h = CreateFileA(
-          path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-          FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-      if (h != INVALID_HANDLE_VALUE) return std::make_unique<Win32Scratch>(h, dir);
-      if (GetLastError() != ERROR_FILE_EXISTS) {
-        error = Reason("cannot create a scratch file in", dir, GetLastError());
-        return nullptr;
-      }
-    }
-    error = "cannot create a scratch file in " + dir + ": every name tried was taken";
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD err = 0;
+    const NewName made = CreateUnderNewName(
+        [&dir] { return InFolder(dir, ScratchName()); },
+        [&](const std::string& path) {
+          h = CreateFileA(
+              path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+              FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+              nullptr);
+          return Tried(h != INVALID_HANDLE_VALUE, err);
+        });
+    if (made.result == Creation::Made) return std::make_unique<Win32Scratch>(h, dir);
+    error = made.result == Creation::NameTaken
+                ? ScratchNamesTaken(dir)
+                : Reason("cannot create a scratch file in", dir, err);
     return nullptr;
   }
 
@@ -236,25 +240,24 @@ class Win32FileSystem final : public FileSystem {
       Refuse(error, path, "it is a directory");
       return nullptr;
     }
-    const std::string folder = FolderOf(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp = folder + ReplacementName();
-      const int token = watch_ ? watch_->Named(temp) : -1;
-      // Nobody else reads or writes it; deleting is shared, so that an ending
-      // (a closed window, a console event) can remove it while it is open.
-      HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
-        return std::make_unique<Win32Replacement>(h, std::move(temp), path, watch_, token);
-      }
-      const DWORD err = GetLastError();
-      if (watch_ && token >= 0) watch_->Gone(token);
-      if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-        error = Reason("cannot write", path, err);
-        return nullptr;
-      }
+    const std::string folder = SplitPath(path).folder;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD err = ERROR_FILE_EXISTS;
+    const NewName made = CreateUnderNewName(
+        ReplacementName,
+        [&](const std::string& name) {
+          // Nobody else reads or writes it; deleting is shared, so that an ending
+          // (a closed window, a console event) can remove it while it is open.
+          h = CreateFileA(InFolder(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          return Tried(h != INVALID_HANDLE_VALUE, err);
+        },
+        watch_, folder);
+    if (made.result == Creation::Made) {
+      return std::make_unique<Win32Replacement>(h, InFolder(folder, made.name), path, watch_,
+                                                made.token);
     }
-    error = Reason("cannot write", path, ERROR_FILE_EXISTS);
+    error = Reason("cannot write", path, err);
     return nullptr;
   }
 

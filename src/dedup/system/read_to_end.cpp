@@ -46,7 +46,10 @@ bool ReadToEnd(InputFile& file, const std::string& name, const GrowingMemory& me
       error = file.Error();
       return false;
     }
-    if (more > 0) return Fail(error, name, "the file changed while it was read");
+    if (more > 0) {
+      error = ChangedWhileRead(name);
+      return false;
+    }
   }
   if (!file.Unchanged()) {
     error = file.Error();

@@ -4,16 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "system/file_system.h"
+#include "system/system_error.h"
 
 namespace chenglan {
 namespace {
-
-std::string Reason(const char* what, int err) {
-  return std::string(what) + ": " + std::strerror(err);
-}
 
 class StandardInput final : public InputFile {
  public:
@@ -23,7 +19,7 @@ class StandardInput final : public InputFile {
       const ssize_t r = ::read(STDIN_FILENO, into, std::min<size_t>(n, size_t{1} << 30));
       if (r >= 0) return r;
       if (errno == EINTR) continue;
-      error_ = Reason("cannot read standard input", errno);
+      error_ = SystemFailure("cannot read standard input", "", errno);
       return -1;
     }
   }
@@ -41,7 +37,7 @@ class StandardOutput final : public ReplacementFile {
           ::write(STDOUT_FILENO, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        error_ = Reason("cannot write standard output", w < 0 ? errno : EIO);
+        error_ = SystemFailure("cannot write standard output", "", w < 0 ? errno : EIO);
         return false;
       }
       bytes.remove_prefix(static_cast<size_t>(w));

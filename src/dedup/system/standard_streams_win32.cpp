@@ -6,13 +6,10 @@
 #include <algorithm>
 
 #include "system/file_system.h"
+#include "system/system_error.h"
 
 namespace chenglan {
 namespace {
-
-std::string Reason(const char* what, DWORD err) {
-  return std::string(what) + ": error " + std::to_string(err);
-}
 
 class StandardInput final : public InputFile {
  public:
@@ -23,7 +20,7 @@ class StandardInput final : public InputFile {
     if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;  // the writer is done
-      error_ = Reason("cannot read standard input", err);
+      error_ = SystemFailure("cannot read standard input", "", err);
       return -1;
     }
     return read;
@@ -43,7 +40,7 @@ class StandardOutput final : public ReplacementFile {
       DWORD written = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 26));
       if (!WriteFile(h_, bytes.data(), chunk, &written, nullptr) || written == 0) {
-        error_ = Reason("cannot write standard output", GetLastError());
+        error_ = SystemFailure("cannot write standard output", "", GetLastError());
         return false;
       }
       bytes.remove_prefix(written);

@@ -2,22 +2,9 @@
 
 #include <windows.h>
 
-namespace chenglan::win32 {
+#include "system/path_parts.h"
 
-std::string DirectoryOf(std::string_view path,
-                        const std::function<bool(unsigned char)>& isLeadByte) {
-  std::string_view::size_type lastBackslash = std::string_view::npos;
-  for (std::string_view::size_type i = 0; i < path.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(path[i]);
-    if (byte == '\\') {
-      lastBackslash = i;
-    } else if (isLeadByte(byte)) {
-      ++i;  // its trail byte
-    }
-  }
-  return lastBackslash == std::string_view::npos ? std::string()
-                                                 : std::string(path.substr(0, lastBackslash));
-}
+namespace chenglan::win32 {
 
 std::string ExecutableFolder() {
   std::string path(MAX_PATH, '\0');
@@ -31,7 +18,9 @@ std::string ExecutableFolder() {
     }
     path.resize(path.size() * 2);
   }
-  return DirectoryOf(path, [](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; });
+  std::string folder = SplitPath(path).folder;
+  if (folder.size() == 3 && folder[1] == ':') folder.pop_back();  // "C:\" as "C:"
+  return folder;
 }
 
 }  // namespace chenglan::win32
