@@ -1,15 +1,18 @@
 # `cpack`: a .deb of the Linux window and the companion; on Windows a zip of the
-# two .exe files. Both hold exactly what `cmake --install` puts in place.
+# two .exe files, stripped, with the licence and README.txt. Both hold exactly
+# what `cmake --install` puts in place, and build only that.
 set(CPACK_PACKAGE_NAME chenglan-dedup)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Chenglan Dedup")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remove duplicate lines from text files (澄岚去重)")
+# Lines short enough for a package's description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Chenglan Dedup (澄岚去重) removes the duplicate lines of a text file: it sorts the
-lines in descending byte order and writes the distinct ones to a new file beside
-it. It comes as a window (Qt 6) and as a command-line companion,
-chenglan-dedup-cli.")
+    "Chenglan Dedup (澄岚去重) removes the duplicate lines of a text file:
+it sorts the lines in descending byte order and writes the distinct ones
+to a new file beside it. It comes as a window (Qt 6) and as a
+command-line companion, chenglan-dedup-cli.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -22,7 +25,8 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CHENGLAN_PACKAGE_MAINTAINER "Chenglan Dedup developers <chenglan-dedup@localhost>"
+  # Whoever builds the package to hand it on sets their own address here.
+  set(CHENGLAN_PACKAGE_MAINTAINER "Chenglan Dedup developers <chenglan-dedup@example.org>"
       CACHE STRING "The Maintainer field of the .deb")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CHENGLAN_PACKAGE_MAINTAINER})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the .deb with cpack and checks what it holds and what it depends on.
+# Builds the .deb with cpack and checks what it holds, what it depends on, and
+# that lintian finds no error and no warning in it.
 # package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -25,4 +26,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+# Every warning lintian gives is one README explains, or none: today none.
+lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 \
+  || { cat "$out/lintian.log" >&2; fail "lintian finds errors or warnings"; }
 echo "packaged: $(basename "$deb"), Depends: $depends"
