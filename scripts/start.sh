@@ -9,9 +9,10 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 build=${CHENGLAN_BUILD:-}
 if [ -z "$build" ]; then
-  bash scripts/setup.sh >&2
+  bash scripts/setup.sh start >&2
   cmake --preset linux >/dev/null
-  cmake --build --preset linux -j"$(nproc)" --target chenglan-dedup chenglan-dedup-cli >&2
+  # Everything `cmake --install` puts in place, and nothing of the tests.
+  cmake --build --preset linux -j"$(nproc)" --target chenglan_installed >&2
   build=build/linux
 fi
 build=$(cd "$build" && pwd)
