@@ -11,7 +11,9 @@
 #include "process_endings.h"
 #include "qt_job_window.h"
 #include "qt_translations.h"
+#include "start_folder.h"
 #include "start_up.h"
+#include "terminal_title.h"
 
 namespace {
 
@@ -49,10 +51,13 @@ int main(int argc, char** argv) {
 
   chenglan::JobSettings settings;
   settings.dialogs = &chenglan::SystemDialogBackend();
-  settings.runDirectory = chenglan::qt::ExecutableFolder();
+  // Where the user works, not where the program lies.
+  settings.runDirectory = chenglan::qt::ThisDialogStartFolder();
   // Linux lists end their lines with LF; Windows lists copied over keep CR LF.
   settings.run.lineEnds = chenglan::LineEndRule::Auto;
   settings.run.files = files.get();
+  // A long run's percent in the title of the terminal the lines go to.
+  settings.run.meter = chenglan::qt::StandardOutputTitleMeter();
   chenglan::qt::ProgramMain(settings, [](int exitCode) {
     // A job may still be running: end here, without destructors or waiting,
     // and without the file it was writing.

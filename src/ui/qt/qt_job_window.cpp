@@ -1,7 +1,6 @@
 #include "qt_job_window.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <system_error>
@@ -47,10 +46,6 @@ void QtJobWindow::OnOpenFileClick() {
     // No thread, no job: the button must not stay disabled for ever.
     window_.OpenButton()->setEnabled(true);
   }
-}
-
-std::string ExecutableFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
 }  // namespace chenglan::qt

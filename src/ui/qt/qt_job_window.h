@@ -26,7 +26,4 @@ class QtJobWindow : public JobWindow {
   const JobSettings settings_;
 };
 
-// The directory that holds the program's executable, without a trailing separator.
-std::string ExecutableFolder();
-
 }  // namespace chenglan::qt
