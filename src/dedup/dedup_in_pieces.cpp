@@ -62,7 +62,7 @@ std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into,
 
 class PiecesDedup {
  public:
-  PiecesDedup(InputFile& input, std::string_view head, uint64_t budget, LineEnd end, const Job& job,
+  PiecesDedup(InputFile& input, std::string_view head, uint64_t budget, const Job& job,
               const FileIdentity& like, DedupOutcome& outcome)
       : input_(input),
         encoding_(DetectEncoding(head, input.Size())),
@@ -70,7 +70,7 @@ class PiecesDedup {
         head_(head.substr(MarkOf(encoding_).size())),
         headBytes_(head.size()),
         budget_(budget),
-        end_(end),
+        end_(CutUnder(job.options.lineEnds)),
         job_(job),
         like_(like),
         outcome_(outcome),
@@ -101,8 +101,8 @@ class PiecesDedup {
     if (result == PieceReader::Result::Piece && reader.Done(slots[0])) {
       // The whole file in one piece after all (its lines are long): as in memory.
       if (!ReadAsOpened(reader)) return;
-      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, end_, job_, like_,
-                           outcome_);
+      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, {end_, Written(reader)},
+                           job_, like_, outcome_);
       return;
     }
     slots[1].block = LargeBlock(reader.SlotBytes());
@@ -137,10 +137,15 @@ class PiecesDedup {
     if (!ReadAsOpened(reader)) return;
     slots[0] = PieceSlot();
     slots[1] = PieceSlot();
+    written_ = Written(reader);
     Merge();
   }
 
  private:
+  LineEnd Written(const PieceReader& reader) const {
+    return WrittenUnder(options_.lineEnds, reader.FirstEnd());
+  }
+
   // Whether the input was read to its end with as many bytes as it had when it
   // was opened, and unchanged since: else its last piece may be torn.
   bool ReadAsOpened(const PieceReader& reader) {
@@ -227,7 +232,7 @@ class PiecesDedup {
     uint64_t distinct = 0;
     bool written = false;
     {
-      BlockWriter out(*file, end_);
+      BlockWriter out(*file, written_);
       // Both walks give the same bytes; neither leaves the output empty, and
       // the merge then only counts.
       std::function<void(std::string_view)> sink;
@@ -276,7 +281,8 @@ class PiecesDedup {
   std::string head_;  // the first bytes read, after the mark
   size_t headBytes_;  // and before
   uint64_t budget_;
-  LineEnd end_;
+  LineEnd end_;                      // where lines are cut
+  LineEnd written_ = LineEnd::CrLf;  // what ends them in the output
   const Job& job_;
   const FileIdentity& like_;
   DedupOutcome& outcome_;
@@ -289,9 +295,9 @@ class PiecesDedup {
 
 }  // namespace
 
-void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
-                   const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
-  PiecesDedup(input, head, budget, end, job, like, outcome).Go();
+void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, const Job& job,
+                   const FileIdentity& like, DedupOutcome& outcome) {
+  PiecesDedup(input, head, budget, job, like, outcome).Go();
 }
 
 }  // namespace chenglan

@@ -45,15 +45,16 @@ std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentit
 // Sorts the lines of data (size bytes followed by the engine's padding, in
 // the encoding's sortable form) and writes the output: the run from "排序完毕"
 // to its last line.
-void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
+void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnds ends,
                           const Job& job, const FileIdentity& like, DedupOutcome& outcome);
 
 // What sorting size bytes in memory costs at most.
 uint64_t InMemoryCost(uint64_t size);
 
 // A file larger than the budget: sorted runs on disk, merged into the output.
-// head: the file's first bytes (up to 3), already read from input.
-void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, LineEnd end,
-                   const Job& job, const FileIdentity& like, DedupOutcome& outcome);
+// head: the file's first bytes (up to 3), already read from input. Lines are
+// cut as the run's rule says, in one reading of the input.
+void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, const Job& job,
+                   const FileIdentity& like, DedupOutcome& outcome);
 
 }  // namespace chenglan

@@ -119,9 +119,9 @@ void Decode(Content& content) {
 bool Joinable(TextEncoding a, TextEncoding b) { return IsUtf16(a) == IsUtf16(b); }
 
 // The inputs one after the other, each one's last line ended where it ends.
-Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd end) {
-  const std::string_view endBytes = LineEndBytes(end);
-  auto ended = [&](const Content& c) { return c.size == 0 || c.View().ends_with(endBytes); };
+Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd cut) {
+  const std::string_view endBytes = LineTerminator(cut);
+  auto ended = [&](const Content& c) { return c.size == 0 || EndsWithLineEnd(c.View(), cut); };
   uint64_t total = 0;
   for (const Content& c : inputs) total += c.size + (ended(c) ? 0 : endBytes.size());
   Content joined;
@@ -141,12 +141,12 @@ Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd
 }
 
 template <class Offset>
-void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnd end, const Job& job,
+void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnds ends, const Job& job,
                   const FileIdentity& like, DedupOutcome& outcome) {
   using messages::kColourProgress;
   const ProgressSink& log = job.log;
   // Lines stay places in the content, which therefore lives until the output is written.
-  const SortedLines<Offset> lines(data, size, job.options.engine, end);
+  const SortedLines<Offset> lines(data, size, job.options.engine, ends.cut);
   log(messages::kSorted, kColourProgress);
 
   outcome.lines = lines.Count();
@@ -163,7 +163,7 @@ void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnd end, c
   bool written = false;
   auto file = OpenOutputFor(job, like, encoding, outcome);
   if (file) {
-    BlockWriter out(*file, end);
+    BlockWriter out(*file, ends.written);
     if (mode == 1) AppendByMode1(lines, out);
     if (mode == 2) AppendByMode2(lines, out);
     written = out.Finish();
@@ -192,36 +192,6 @@ bool ReadHead(InputFile& file, size_t n, std::string& head, std::string& error) 
   return true;
 }
 
-// The line end that the auto rule finds in a file too large to hold: CR LF as
-// soon as one is seen, else LF when one was, else CR LF. Read once more from
-// its start, up to its first CR LF.
-bool ProbeLineEnd(const Job& job, const std::string& path, LineEnd& end, std::string& error) {
-  auto file = job.files.OpenInput(path, error);
-  if (!file) return false;
-  constexpr size_t kChunk = size_t{1} << 20;
-  std::unique_ptr<char[]> buffer(new char[kChunk + 1]);
-  bool lf = false;
-  size_t kept = 0;  // a CR at the end of the chunk before
-  for (;;) {
-    const int64_t r = file->Read(buffer.get() + kept, kChunk);
-    if (r < 0) {
-      error = file->Error();
-      return false;
-    }
-    const size_t n = kept + static_cast<size_t>(r);
-    if (FindCrLf(buffer.get(), 0, n) != n) {
-      end = LineEnd::CrLf;
-      return true;
-    }
-    lf = lf || std::memchr(buffer.get(), '\n', n) != nullptr;
-    if (r == 0) break;
-    kept = buffer[n - 1] == '\r' ? 1 : 0;
-    buffer[0] = buffer[n - 1];
-  }
-  end = lf ? LineEnd::Lf : LineEnd::CrLf;
-  return true;
-}
-
 // A single file whose sort would not fit the budget goes in pieces, unless it
 // is UTF-16: that is read whole, as before. True when the run in pieces took it
 // (whatever its outcome); file is opened anew when it was not taken after a
@@ -242,12 +212,7 @@ bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, co
     if (!file) ReadFailed(job, path, outcome);
     return !file;
   }
-  LineEnd end = options.lineEnds == LineEndRule::Lf ? LineEnd::Lf : LineEnd::CrLf;
-  if (options.lineEnds == LineEndRule::Auto && !ProbeLineEnd(job, path, end, outcome.error)) {
-    ReadFailed(job, path, outcome);
-    return true;
-  }
-  DedupInPieces(*file, head, budget, end, job, like, outcome);
+  DedupInPieces(*file, head, budget, job, like, outcome);
   return true;
 }
 
@@ -289,13 +254,13 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
 
   std::vector<std::string_view> views;
   for (const Content& c : inputs) views.push_back(c.View());
-  const LineEnd end = ResolveLineEnd(job.options.lineEnds, views);
+  const LineEnds ends = ResolveLineEnds(job.options.lineEnds, views);
   Content content =
-      inputs.size() == 1 ? std::move(inputs.front()) : Concatenate(inputs, encoding, end);
+      inputs.size() == 1 ? std::move(inputs.front()) : Concatenate(inputs, encoding, ends.cut);
   content.encoding = encoding;
   inputs.clear();
 
-  SortAndWriteInMemory(content.data, content.size, content.encoding, end, job, like, outcome);
+  SortAndWriteInMemory(content.data, content.size, content.encoding, ends, job, like, outcome);
 }
 
 DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string& filePath,
@@ -335,10 +300,10 @@ std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentit
   return file;
 }
 
-void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnd end,
+void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnds ends,
                           const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
   WithOffsetFor(size, [&](auto offset) {
-    SortAndWrite<decltype(offset)>(data, size, encoding, end, job, like, outcome);
+    SortAndWrite<decltype(offset)>(data, size, encoding, ends, job, like, outcome);
   });
 }
 

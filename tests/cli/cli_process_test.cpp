@@ -29,7 +29,7 @@ std::string Quoted(const std::string& s) {
 
 // The program with args in a shell, after `before |` when given (a pipeline).
 Ended CliMain(const testing::TempDir& dir, const std::vector<std::string>& args,
-             const std::string& before = "") {
+              const std::string& before = "") {
   std::string command = Quoted(CHENGLAN_CLI_PATH);
   for (const auto& a : args) command += " " + Quoted(a);
   command += " >" + Quoted(dir.Path("stdout")) + " 2>" + Quoted(dir.Path("stderr"));
@@ -88,7 +88,7 @@ TEST(CliProcess, PipelinesGiveTheBytesOnStandardOutputAndTheProgressOnStandardEr
        "b\0\n\0a\0\n\0"s,
        0,
        {}},
-      {"empty standard input: one empty line", "true", {"-q", "-"}, "\r\n", 0, {}},
+      {"empty standard input: one empty line", "true", {"-q", "-"}, "\n", 0, {}},
       {"union of a pipe and a file",
        "printf 'x\\r\\np'",
        {"-q", "--union", "-o", "-", "-", dir.Path("f.txt")},
@@ -134,7 +134,7 @@ TEST(CliProcess, LfFilesGiveTheBytesOfSortReverseUnique) {
   testing::TempDir dir;
   std::mt19937 rng(12);
   for (int round = 0; round < 20; ++round) {
-    // With CRs the rule must be asked for: a CR before an LF would make auto crlf.
+    // With CRs the rule must be asked for: auto takes a CR before an LF with it.
     const bool withCr = round % 4 >= 2;
     const std::string alphabet = withCr ? "abz \r\x80\xff\t" : "abz \x80\xff\t";
     std::string input;

@@ -183,15 +183,15 @@ TEST(CliRun, LineEndsAreAutomaticUnlessTold) {
   testing::TempDir dir;
   const std::string lf = dir.Path("lf.txt"), crlf = dir.Path("crlf.txt");
   testing::WriteFile(lf, "b\na\nb\n");
-  testing::WriteFile(crlf, "b\na\r\nb\n\r\n");
+  testing::WriteFile(crlf, "b\r\na\nb\r\n\r\n");
   struct Case {
     std::vector<std::string> options;
     std::string lfOutput, crlfOutput;
   } cases[] = {
-      {{}, "b\na\n", "b\na\r\nb\n\r\n"},
-      {{"--line-ends", "auto"}, "b\na\n", "b\na\r\nb\n\r\n"},
-      {{"--line-ends", "lf"}, "b\na\n", "b\na\r\n\r\n"},
-      {{"--line-ends=crlf"}, "b\na\nb\n\r\n", "b\na\r\nb\n\r\n"},
+      {{}, "b\na\n", "b\r\na\r\n\r\n"},
+      {{"--line-ends", "auto"}, "b\na\n", "b\r\na\r\n\r\n"},
+      {{"--line-ends", "lf"}, "b\na\n", "b\r\na\n\r\n"},
+      {{"--line-ends=crlf"}, "b\na\nb\n\r\n", "b\r\na\nb\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -248,9 +248,9 @@ TEST(CliRun, StandardInputAndOutput) {
       {"- with -o -", {"-o", "-", "-"}, "z\ny\n", true},
       {"- with -o FILE", {"-o", "f.out", "-"}, "", false},
       {"a file with -o -", {"--line-ends", "crlf", "-o", "-", "f"}, "q\r\np\r\n", true},
-      {"union of - and a file onto standard output",
+      {"union of - and a file onto standard output: LF and CR LF lines, written as the first",
        {"--union", "-o", "-", "-", "f"},
-       "y\nz\ny\r\nq\r\np\r\n",
+       "z\ny\nq\np\n",
        true},
       {"quiet", {"-q", "-"}, "z\ny\n", false},
   };

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/dedup_engine.h"
-#include "line_model.h"
 #include "engine/line_scan.h"
+#include "engine/sorted_lines.h"
+#include "line_model.h"
 #include "memory_file_system.h"
 #include "messages.h"
 #include "run_dedup.h"
-#include "engine/sorted_lines.h"
 
 namespace chenglan {
 namespace {
@@ -55,20 +55,40 @@ TEST(LineEnds, EachRuleGivesTheseBytesInBothModes) {
        {"b\r\na\r\n", 1},
        {"b\r\nb\na\r\n", 0},
        {"b\r\na\r\n", 1}},
-      {"mixed: one CR LF makes auto crlf",
+      {"mixed LF and CR LF: auto cuts at both, written as the first",
        "a\r\nb\nc\r\nb\n",
        {"b\nc\r\nb\n\r\na\r\n", 0},
        {"c\r\nb\na\r\n", 1},
-       {"b\nc\r\nb\n\r\na\r\n", 0}},
+       {"c\r\nb\r\na\r\n", 1}},
+      {"LF first, then CR LF: auto writes LF",
+       "b\nb\r\na\r\n",
+       {"b\nb\r\na\r\n", 0},
+       {"b\r\nb\na\r\n", 0},
+       {"b\na\n", 1}},
       {"lone CRs are no line end",
        "a\rb\ra\rb",
        {"a\rb\ra\rb\r\n", 0},
        {"a\rb\ra\rb\n", 0},
-       {"a\rb\ra\rb\r\n", 0}},
+       {"a\rb\ra\rb\n", 0}},
+      {"lone CRs stay in lines among LF and CR LF",
+       "a\rb\nab\na\rb\r\n",
+       {"a\rb\nab\na\rb\r\n", 0},
+       {"ab\na\rb\r\na\rb\n", 0},
+       {"ab\na\rb\n", 1}},
+      {"CR CR LF: one CR is the end's, one the line's",
+       "a\r\r\na\r\na\r\r\n",
+       {"a\r\r\na\r\n", 1},
+       {"a\r\r\na\r\n", 1},
+       {"a\r\r\na\r\n", 1}},
+      {"a CR at the very end stays in its line",
+       "b\r\nb\r",
+       {"b\r\r\nb\r\n", 0},
+       {"b\r\n", 1},
+       {"b\r\r\nb\r\n", 0}},
       {"NUL cuts its line", "ab\0cd\nab\nab\0\n"s, {"ab\r\n", 0}, {"ab\n", 2}, {"ab\n", 2}},
       {"NUL before a CR LF", "x\0y\r\nx\r\n"s, {"x\r\n", 1}, {"x\r\nx\n", 0}, {"x\r\n", 1}},
-      {"no line end at all", "abc", {"abc\r\n", 0}, {"abc\n", 0}, {"abc\r\n", 0}},
-      {"empty file", "", {"\r\n", 0}, {"\n", 0}, {"\r\n", 0}},
+      {"no line end at all", "abc", {"abc\r\n", 0}, {"abc\n", 0}, {"abc\n", 0}},
+      {"empty file", "", {"\r\n", 0}, {"\n", 0}, {"\n", 0}},
       {"a lone LF", "\n", {"\n\r\n", 0}, {"\n", 0}, {"\n", 0}},
       {"empty lines collapse", "\n\nx\n\n", {"\n\nx\n\n\r\n", 0}, {"x\n\n", 2}, {"x\n\n", 2}},
       {"LF CR is no CR LF", "a\n\rb\n", {"a\n\rb\n\r\n", 0}, {"a\n\rb\n", 0}, {"a\n\rb\n", 0}},
@@ -98,8 +118,9 @@ TEST(LineEnds, TheLibraryAndItsRunKeepCrLfUnlessTold) {
   EXPECT_EQ(RunOn("b\na\nb\n", DedupOptions{}.lineEnds, 1).output, "b\na\nb\n\r\n");
 }
 
-std::string Model(const std::string& input, LineEnd end) {
-  return testing::ModelDedup<char>(input, LineEndBytes(end));
+std::string Model(const std::string& input, LineEndRule rule) {
+  if (rule == LineEndRule::Auto) return testing::ModelDedupAuto<char>(input);
+  return testing::ModelDedup<char>(input, rule == LineEndRule::CrLf ? "\r\n" : "\n");
 }
 
 TEST(LineEnds, EngineOnManyThreadsMatchesTheModelUnderEachRule) {
@@ -113,9 +134,8 @@ TEST(LineEnds, EngineOnManyThreadsMatchesTheModelUnderEachRule) {
   for (int round = 0; round < 60; ++round) {
     std::string input;
     for (int k = rng() % 600; k > 0; --k) input += alphabet[rng() % alphabet.size()];
-    for (const LineEnd end : {LineEnd::CrLf, LineEnd::Lf}) {
-      const LineEndRule rule = end == LineEnd::CrLf ? LineEndRule::CrLf : LineEndRule::Lf;
-      const std::string expected = Model(input, end);
+    for (const LineEndRule rule : {LineEndRule::CrLf, LineEndRule::Lf, LineEndRule::Auto}) {
+      const std::string expected = Model(input, rule);
       for (const auto& tuning : tunings) {
         for (int mode : {1, 2}) {
           ASSERT_EQ(RunOn(input, rule, mode, tuning).output, expected)
@@ -126,15 +146,37 @@ TEST(LineEnds, EngineOnManyThreadsMatchesTheModelUnderEachRule) {
   }
 }
 
-TEST(LineEnds, AutoLooksAtEveryContentItIsGiven) {
+TEST(LineEnds, AutoWritesTheFirstLineEndOfTheContentsInOrder) {
   using V = std::vector<std::string_view>;
-  EXPECT_EQ(ResolveLineEnd(LineEndRule::Auto, V{"a\nb", "c\r\n"}), LineEnd::CrLf);
-  EXPECT_EQ(ResolveLineEnd(LineEndRule::Auto, V{"a\r", "\nb"}), LineEnd::Lf)
-      << "a pair across two contents is none";
-  EXPECT_EQ(ResolveLineEnd(LineEndRule::Auto, V{"", "a\r"}), LineEnd::CrLf);
-  EXPECT_EQ(ResolveLineEnd(LineEndRule::Auto, V{}), LineEnd::CrLf);
-  EXPECT_EQ(ResolveLineEnd(LineEndRule::Lf, V{"a\r\n"}), LineEnd::Lf);
-  EXPECT_EQ(ResolveLineEnd(LineEndRule::CrLf, V{"a\n"}), LineEnd::CrLf);
+  struct Case {
+    const char* name;
+    LineEndRule rule;
+    V contents;
+    LineEnd cut, written;
+  } cases[] = {
+      {"an LF first", LineEndRule::Auto, {"a\nb", "c\r\n"}, LineEnd::LfOrCrLf, LineEnd::Lf},
+      {"a CR LF first", LineEndRule::Auto, {"", "a\r\nb\n"}, LineEnd::LfOrCrLf, LineEnd::CrLf},
+      {"a pair across two contents is none",
+       LineEndRule::Auto,
+       {"a\r", "\nb"},
+       LineEnd::LfOrCrLf,
+       LineEnd::Lf},
+      {"a CR LF after a lone CR",
+       LineEndRule::Auto,
+       {"a\rb\r\n"},
+       LineEnd::LfOrCrLf,
+       LineEnd::CrLf},
+      {"no LF at all", LineEndRule::Auto, {"", "a\r"}, LineEnd::LfOrCrLf, LineEnd::Lf},
+      {"no content", LineEndRule::Auto, {}, LineEnd::LfOrCrLf, LineEnd::Lf},
+      {"lf whatever the content", LineEndRule::Lf, {"a\r\n"}, LineEnd::Lf, LineEnd::Lf},
+      {"crlf whatever the content", LineEndRule::CrLf, {"a\n"}, LineEnd::CrLf, LineEnd::CrLf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineEnds ends = ResolveLineEnds(c.rule, c.contents);
+    EXPECT_EQ(ends.cut, c.cut);
+    EXPECT_EQ(ends.written, c.written);
+  }
 }
 
 }  // namespace

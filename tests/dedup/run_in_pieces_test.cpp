@@ -185,7 +185,8 @@ TEST(DedupInPieces, EdgeShapes) {
         SCOPED_TRACE(c.name + ", budget " + std::to_string(budget) + ", reads of " +
                      std::to_string(readsOf));
         const Result r = RunPieces(c.input, 2, budget, 0, readsOf);
-        if (longest > budget - budget / 4 && r.outcome.status == DedupOutcome::Status::OutOfMemory) {
+        if (longest > budget - budget / 4 &&
+            r.outcome.status == DedupOutcome::Status::OutOfMemory) {
           EXPECT_EQ(r.output, "") << "nothing written";
           continue;
         }
@@ -216,14 +217,18 @@ struct Setting {
 // under the same rule. (UTF-16 lists are sorted in memory whatever their size.)
 TEST(DedupInPieces, LineEndRulesAndAMarkAsInMemory) {
   std::mt19937 rng(5);
-  std::string lf, crlf;
+  std::string lf, crlf, mixed;
   for (int i = 0; i < 300; ++i) {
     const std::string line = "w" + std::to_string(rng() % 90) + (i % 17 == 0 ? "\r" : "");
     lf += line + "\n";
     crlf += line + "\r\n";
+    mixed += line + (rng() % 3 == 0 ? "\r\n" : "\n");
   }
-  const std::string inputs[] = {lf, crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf,
-                                lf + "tail\r\nx"};
+  // A first line longer than a piece, passed on in parts, then LF lines: its
+  // CR LF is the first line end, which auto writes.
+  const std::string longFirst = std::string(200, 'q') + "\r\nw\n" + lf;
+  const std::string inputs[] = {
+      lf, crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + crlf, lf + "tail\r\nx", mixed, longFirst};
   for (const std::string& input : inputs) {
     for (LineEndRule rule : {LineEndRule::Auto, LineEndRule::Lf, LineEndRule::CrLf}) {
       SCOPED_TRACE("input " + std::to_string(&input - inputs) + ", rule " +

@@ -101,7 +101,8 @@ TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
       {"a mark that is not at the start is a line's bytes", "x\r\n\xEF\xBB\xBFx\r\n",
        "\xEF\xBB\xBFx\r\nx\r\n", 0},
       {"UTF-16 LF under auto", Le(u"b\na\nb\n"), Le(u"b\na\n"), 1, LineEndRule::Auto},
-      {"UTF-16 CR LF under auto", Be(u"b\r\na\nb\r\n"), Be(u"b\r\na\nb\r\n"), 0, LineEndRule::Auto},
+      {"UTF-16 LF and CR LF under auto: cut at both, written as the first", Be(u"b\r\na\nb\r\n"),
+       Be(u"b\r\na\r\n"), 1, LineEndRule::Auto},
       {"UTF-16 CR before LF under lf", Le(u"b\r\na\nb"), Le(u"b\r\nb\na\n"), 0, LineEndRule::Lf},
       {"UTF-8 mark under auto",
        "\xEF\xBB\xBF"
@@ -117,7 +118,7 @@ TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
       SCOPED_TRACE(c.name + " mode " + std::to_string(mode));
       testing::WriteFile(in, c.input);
       const DedupOutcome outcome = RunDedup(in, Answer(mode == 1), Answer(mode == 2),
-                                          {.progress = [](auto, auto) {}, .lineEnds = c.rule});
+                                            {.progress = [](auto, auto) {}, .lineEnds = c.rule});
       EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
       EXPECT_EQ(testing::ReadFile(in + messages::kOutputSuffix), c.output);
       EXPECT_EQ(outcome.duplicates, c.duplicates);

@@ -10,6 +10,7 @@
 # stays within the larger of 2 x the input's size and the input plus 16 bytes a
 # line (the run keeps a 12-byte place for every line, so lists of very short
 # lines cost more than twice their size), + 64 MB (measured by /usr/bin/time -v).
+# The runs cut at CR LF, the Windows window's rule, which the model follows.
 # Prints a Markdown table; exit status 1 when any case fails.
 #
 # The data is generated into BUILD_DIR/hostile (default build/linux) and
@@ -44,7 +45,7 @@ run_case() {
   size=$(stat -c %s "$input")
   before=$(sha256sum <"$input")
   set +e
-  /usr/bin/time -v -o "$work/time.txt" "$cli" -q "$input" >"$work/stdout.txt" 2>"$work/stderr.txt"
+  /usr/bin/time -v -o "$work/time.txt" "$cli" -q --line-ends crlf "$input" >"$work/stdout.txt" 2>"$work/stderr.txt"
   code=$?
   set -e
   after=$(sha256sum <"$input")

@@ -14,7 +14,6 @@ PieceReader::PieceReader(InputFile& input, std::string_view head, LineEnd end, u
     : input_(input),
       head_(head),
       end_(end),
-      endSize_(LineEndBytes(end).size()),
       limit_(std::max<uint64_t>(limit, 1)),
       perLine_(perLine),
       chunk_(std::max<size_t>(chunk, 1)) {
@@ -65,7 +64,8 @@ PieceReader::Result PieceReader::Next(PieceSlot& slot, const PieceSlot* previous
         searched = slot.filled;
         break;
       }
-      const size_t next = cut + endSize_;
+      if (!firstEnd_) firstEnd_ = LineEndAt(data, cut);
+      const size_t next = AfterLineEnd(data, cut);
       const uint64_t c = (next - lineStart) + perLine_;
       if (slot.lines > 0 && cost + c > limit_) return cutAt(lineStart);
       cost += c;
@@ -111,7 +111,8 @@ bool PieceReader::StreamLongLine(PieceSlot& slot,
       cut = nul != nullptr;
     }
     if (cr != slot.filled) {
-      slot.size = cr + endSize_;
+      if (!firstEnd_) firstEnd_ = LineEndAt(data, cr);
+      slot.size = AfterLineEnd(data, cr);
       return true;
     }
     if (atEnd_) {

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/line_scan.h"
 #include "system/file_system.h"
 #include "system/large_block.h"
-#include "engine/line_scan.h"
 
 namespace chenglan {
 
@@ -57,6 +58,8 @@ class PieceReader {
   // Whether the input is read to its end and nothing is carried.
   bool Done(const PieceSlot& last) const { return atEnd_ && last.size == last.filled; }
   uint64_t BytesRead() const { return read_; }
+  // The first line end found so far (CR LF or LF), or none yet.
+  std::optional<LineEnd> FirstEnd() const { return firstEnd_; }
   std::string Error() const { return input_.Error(); }
 
  private:
@@ -66,7 +69,7 @@ class PieceReader {
   InputFile& input_;
   std::string head_;
   LineEnd end_;
-  size_t endSize_;
+  std::optional<LineEnd> firstEnd_;
   uint64_t limit_;
   size_t perLine_;
   size_t chunk_;
