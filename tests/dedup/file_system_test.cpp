@@ -52,47 +52,59 @@ TEST(FileSystem, WhatCannotBeReadAsAFileIsRefusedWithAReason) {
   }
 }
 
+// Both ways a scratch file is made: O_TMPFILE where the system has it, and the
+// name made and removed at once as on file systems without.
+const SystemFileOptions kWays[] = {{.namelessFiles = true}, {.namelessFiles = false}};
+
 TEST(FileSystem, AScratchFileReadsBackWhatWasAppendedAtAnyOffset) {
-  testing::TempDir dir;
-  std::string error;
-  auto scratch = SystemFileSystem().CreateScratch(dir.Dir().string(), error);
-  ASSERT_NE(scratch, nullptr) << error;
-  std::string all;
-  for (int i = 0; i < 300; ++i) {
-    const std::string piece(static_cast<size_t>(i * 37 % 1000), static_cast<char>('a' + i % 26));
-    ASSERT_TRUE(scratch->Append(piece)) << scratch->Error();
-    all += piece;
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.namelessFiles ? "nameless" : "named, then unnamed");
+    const auto files = NewSystemFileSystem(nullptr, way);
+    testing::TempDir dir;
+    std::string error;
+    auto scratch = files->CreateScratch(dir.Dir().string(), error);
+    ASSERT_NE(scratch, nullptr) << error;
+    std::string all;
+    for (int i = 0; i < 300; ++i) {
+      const std::string piece(static_cast<size_t>(i * 37 % 1000), static_cast<char>('a' + i % 26));
+      ASSERT_TRUE(scratch->Append(piece)) << scratch->Error();
+      all += piece;
+    }
+    for (uint64_t offset : {uint64_t{0}, uint64_t{1}, uint64_t{4095}, uint64_t{all.size() - 3}}) {
+      std::string got(5000, '\0');
+      const int64_t n = scratch->ReadAt(offset, got.data(), got.size());
+      const size_t expected = std::min<size_t>(5000, all.size() - static_cast<size_t>(offset));
+      ASSERT_EQ(n, static_cast<int64_t>(expected)) << "at " << offset;
+      EXPECT_EQ(got.substr(0, expected), all.substr(static_cast<size_t>(offset), expected));
+    }
+    char c;
+    EXPECT_EQ(scratch->ReadAt(all.size(), &c, 1), 0);
   }
-  for (uint64_t offset : {uint64_t{0}, uint64_t{1}, uint64_t{4095}, uint64_t{all.size() - 3}}) {
-    std::string got(5000, '\0');
-    const int64_t n = scratch->ReadAt(offset, got.data(), got.size());
-    const size_t expected = std::min<size_t>(5000, all.size() - static_cast<size_t>(offset));
-    ASSERT_EQ(n, static_cast<int64_t>(expected)) << "at " << offset;
-    EXPECT_EQ(got.substr(0, expected), all.substr(static_cast<size_t>(offset), expected));
-  }
-  char c;
-  EXPECT_EQ(scratch->ReadAt(all.size(), &c, 1), 0);
 }
 
 TEST(FileSystem, ScratchFilesAreSeparateAndLeaveNothingBehind) {
-  testing::TempDir dir;
-  std::string error;
-  {
-    auto a = SystemFileSystem().CreateScratch(dir.Dir().string(), error);
-    auto b = SystemFileSystem().CreateScratch(dir.Dir().string(), error);
-    ASSERT_NE(a, nullptr) << error;
-    ASSERT_NE(b, nullptr) << error;
-    ASSERT_TRUE(a->Append("first"));
-    ASSERT_TRUE(b->Append("second"));
-    char got[16] = {};
-    EXPECT_EQ(a->ReadAt(0, got, sizeof got), 5);
-    EXPECT_EQ(std::string(got, 5), "first");
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.namelessFiles ? "nameless" : "named, then unnamed");
+    const auto files = NewSystemFileSystem(nullptr, way);
+    testing::TempDir dir;
+    std::string error;
+    {
+      auto a = files->CreateScratch(dir.Dir().string(), error);
+      auto b = files->CreateScratch(dir.Dir().string(), error);
+      ASSERT_NE(a, nullptr) << error;
+      ASSERT_NE(b, nullptr) << error;
+      ASSERT_TRUE(a->Append("first"));
+      ASSERT_TRUE(b->Append("second"));
+      char got[16] = {};
+      EXPECT_EQ(a->ReadAt(0, got, sizeof got), 5);
+      EXPECT_EQ(std::string(got, 5), "first");
 #ifndef _WIN32
-    // Nameless from the start, or unnamed at once: nothing in the folder to open or plant over.
-    EXPECT_EQ(EntriesIn(dir.Dir()), 0u);
+      // Nameless from the start, or unnamed at once: nothing in the folder to open or plant over.
+      EXPECT_EQ(EntriesIn(dir.Dir()), 0u);
 #endif
+    }
+    EXPECT_EQ(EntriesIn(dir.Dir()), 0u);
   }
-  EXPECT_EQ(EntriesIn(dir.Dir()), 0u);
 }
 
 TEST(FileSystem, AScratchFileInAFolderThatIsNotThereFailsWithAReason) {

@@ -24,6 +24,11 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
   const passwd* nobody = options.asNobody ? ::getpwnam("nobody") : nullptr;
   const uid_t uid = nobody ? nobody->pw_uid : 0;
   const gid_t gid = nobody ? nobody->pw_gid : 0;
+  // Made before the fork: the child may not allocate.
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  for (const auto& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
 
   pid_ = ::fork();
   if (pid_ != 0) return;
@@ -43,7 +48,7 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
       ::_exit(127);
     }
   }
-  ::execv(args[0], args.data());
+  ::execve(args[0], args.data(), env.data());
   ::_exit(127);
 }
 

@@ -17,6 +17,8 @@ struct ChildOptions {
   bool asNobody = false;
   // An address-space limit in bytes (RLIMIT_AS); 0 for none.
   uint64_t addressSpace = 0;
+  // NAME=value entries added to the test's own environment.
+  std::vector<std::string> environment;
 };
 
 struct Ended {

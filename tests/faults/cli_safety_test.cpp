@@ -74,6 +74,19 @@ uid_t Nobody() {
   return p ? p->pw_uid : 65534;
 }
 
+// The two ways the run writes its files: without a name where the file system
+// allows it (O_TMPFILE), and named from the start as on file systems without;
+// the switch takes the second path on any file system.
+struct WritePath {
+  const char* name;
+  testing::ChildOptions options;
+  bool named;
+};
+const WritePath kWritePaths[] = {
+    {"nameless files", {}, false},
+    {"named files", {.environment = {"CHENGLAN_NO_TMPFILE=1"}}, true},
+};
+
 // Only the given names (and what is inside the "victim" folder) in the folder.
 void ExpectOnly(const testing::TempDir& dir, std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -113,31 +126,33 @@ TEST(CliSafety, ThingsPlantedWhereTheRunWritesAreNeverOpenedFollowedOrRemoved) {
       {"a named pipe", [](const std::string& at,
                           const testing::TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
   };
-  for (const auto& plant : plants) {
-    for (const auto& place : places) {
-      SCOPED_TRACE(std::string(plant.name) + " at " + place);
-      testing::TempDir dir;
-      ASSERT_TRUE(testing::MakeDirectory(dir.Path("victim")));
-      testing::WriteFile(dir.Path("victim/file"), kVictim);
-      testing::WriteFile(dir.Path("list.txt"), kInput);
-      testing::WriteFile(dir.Path(Out("list.txt")), "an earlier output\r\n");
-      ASSERT_EQ(::chmod(dir.Path(Out("list.txt")).c_str(), 0640), 0);
-      plant.make(dir.Path(place), dir);
-      const Node planted = NodeAt(dir.Path(place));
-      const Snapshot victims = TakeSnapshot(dir.Path("victim"));
+  for (const auto& path : kWritePaths) {
+    for (const auto& plant : plants) {
+      for (const auto& place : places) {
+        SCOPED_TRACE(std::string(path.name) + ": " + plant.name + " at " + place);
+        testing::TempDir dir;
+        ASSERT_TRUE(testing::MakeDirectory(dir.Path("victim")));
+        testing::WriteFile(dir.Path("victim/file"), kVictim);
+        testing::WriteFile(dir.Path("list.txt"), kInput);
+        testing::WriteFile(dir.Path(Out("list.txt")), "an earlier output\r\n");
+        ASSERT_EQ(::chmod(dir.Path(Out("list.txt")).c_str(), 0640), 0);
+        plant.make(dir.Path(place), dir);
+        const Node planted = NodeAt(dir.Path(place));
+        const Snapshot victims = TakeSnapshot(dir.Path("victim"));
 
-      const auto ended = testing::RunToEnd({kCli, "-q", dir.Path("list.txt")});
-      EXPECT_FALSE(ended.hung);
-      EXPECT_EQ(ended.exitCode, 0) << ended.err;
-      EXPECT_EQ(NodeAt(dir.Path(place)), planted) << "the planted thing is as it was";
-      EXPECT_EQ(TakeSnapshot(dir.Path("victim")), victims) << "what it leads to is unchanged";
-      const Node output = NodeAt(dir.Path(Out("list.txt")));
-      EXPECT_EQ(output.type, S_IFREG);
-      EXPECT_EQ(output.permissions, 0640u) << "the earlier output's mode";
-      EXPECT_EQ(output.owner, ::geteuid());
-      EXPECT_EQ(output.links, 1u);
-      EXPECT_EQ(testing::ReadFile(dir.Path(Out("list.txt"))), kOutput);
-      ExpectOnly(dir, {"list.txt", Out("list.txt"), place, "victim"});
+        const auto ended = testing::RunToEnd({kCli, "-q", dir.Path("list.txt")}, path.options);
+        EXPECT_FALSE(ended.hung);
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        EXPECT_EQ(NodeAt(dir.Path(place)), planted) << "the planted thing is as it was";
+        EXPECT_EQ(TakeSnapshot(dir.Path("victim")), victims) << "what it leads to is unchanged";
+        const Node output = NodeAt(dir.Path(Out("list.txt")));
+        EXPECT_EQ(output.type, S_IFREG);
+        EXPECT_EQ(output.permissions, 0640u) << "the earlier output's mode";
+        EXPECT_EQ(output.owner, ::geteuid());
+        EXPECT_EQ(output.links, 1u);
+        EXPECT_EQ(testing::ReadFile(dir.Path(Out("list.txt"))), kOutput);
+        ExpectOnly(dir, {"list.txt", Out("list.txt"), place, "victim"});
+      }
     }
   }
 }
@@ -155,32 +170,41 @@ TEST(CliSafety, TheOutputTakesTheEarlierOutputsModeElseTheInputsAndIsTheRunnersO
       {"a read-only earlier output", 0600, 0444, 0444},
       {"set-id bits of the input are not passed on", 06755, -1, 0755},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    testing::WriteFile(dir.Path("list.txt"), kInput);
-    ASSERT_EQ(::chmod(dir.Path("list.txt").c_str(), c.input), 0);
-    if (c.earlier >= 0) {
-      testing::WriteFile(dir.Path(Out("list.txt")), "earlier\r\n");
-      ASSERT_EQ(::chmod(dir.Path(Out("list.txt")).c_str(), static_cast<mode_t>(c.earlier)), 0);
+  for (const auto& path : kWritePaths) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + ": " + c.name);
+      testing::TempDir dir;
+      testing::WriteFile(dir.Path("list.txt"), kInput);
+      ASSERT_EQ(::chmod(dir.Path("list.txt").c_str(), c.input), 0);
+      if (c.earlier >= 0) {
+        testing::WriteFile(dir.Path(Out("list.txt")), "earlier\r\n");
+        ASSERT_EQ(::chmod(dir.Path(Out("list.txt")).c_str(), static_cast<mode_t>(c.earlier)), 0);
+      }
+      const auto ended = testing::RunToEnd({kCli, "-q", dir.Path("list.txt")}, path.options);
+      EXPECT_EQ(ended.exitCode, 0) << ended.err;
+      EXPECT_EQ(NodeAt(dir.Path(Out("list.txt"))).permissions, c.expected);
+      EXPECT_EQ(testing::ReadFile(dir.Path(Out("list.txt"))), kOutput);
+      ExpectOnly(dir, {"list.txt", Out("list.txt")});
     }
-    const auto ended = testing::RunToEnd({kCli, "-q", dir.Path("list.txt")});
-    EXPECT_EQ(ended.exitCode, 0) << ended.err;
-    EXPECT_EQ(NodeAt(dir.Path(Out("list.txt"))).permissions, c.expected);
-    EXPECT_EQ(testing::ReadFile(dir.Path(Out("list.txt"))), kOutput);
   }
 
   if (!testing::CanRunAsNobody()) GTEST_SKIP() << "ownership needs root and the user nobody";
-  SCOPED_TRACE("an earlier output of another user, replaced by nobody");
-  testing::TempDir dir;
-  ASSERT_EQ(::chmod(dir.Dir().c_str(), 0777), 0);
-  testing::WriteFile(dir.Path("list.txt"), kInput);
-  testing::WriteFile(dir.Path(Out("list.txt")), "root's\r\n");
-  ASSERT_EQ(::chmod(dir.Path(Out("list.txt")).c_str(), 0644), 0);
-  const auto ended = testing::RunToEnd({kCli, "-q", dir.Path("list.txt")}, {.asNobody = true});
-  EXPECT_EQ(ended.exitCode, 0) << ended.err;
-  EXPECT_EQ(NodeAt(dir.Path(Out("list.txt"))).owner, Nobody());
-  EXPECT_EQ(NodeAt(dir.Path(Out("list.txt"))).permissions, 0644u);
+  for (const auto& path : kWritePaths) {
+    SCOPED_TRACE(std::string(path.name) +
+                 ": an earlier output of another user, replaced by nobody");
+    testing::TempDir dir;
+    ASSERT_EQ(::chmod(dir.Dir().c_str(), 0777), 0);
+    testing::WriteFile(dir.Path("list.txt"), kInput);
+    testing::WriteFile(dir.Path(Out("list.txt")), "root's\r\n");
+    ASSERT_EQ(::chmod(dir.Path(Out("list.txt")).c_str(), 0644), 0);
+    testing::ChildOptions asNobody = path.options;
+    asNobody.asNobody = true;
+    const auto ended = testing::RunToEnd({kCli, "-q", dir.Path("list.txt")}, asNobody);
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_EQ(NodeAt(dir.Path(Out("list.txt"))).owner, Nobody());
+    EXPECT_EQ(NodeAt(dir.Path(Out("list.txt"))).permissions, 0644u);
+    ExpectOnly(dir, {"list.txt", Out("list.txt")});
+  }
 }
 
 TEST(CliSafety, AnOutputThatIsTheInputOrNoRegularFileIsRefusedBeforeAnyWork) {
@@ -263,20 +287,24 @@ TEST(CliSafety, TwoRunsOnOneOutputLeaveOneWholeResult) {
   const std::string bExpected = testing::ReadFile(dir.Path("b.expected"));
   ASSERT_NE(bExpected, a.output);
   int aWon = 0, bWon = 0;
-  for (int pair = 0; pair < 20; ++pair) {
-    SCOPED_TRACE("pair " + std::to_string(pair));
-    testing::Child first({kCli, "-q", "-o", dir.Path("out.txt"), dir.Path("a.txt")});
-    testing::Child second({kCli, "-q", "-o", dir.Path("out.txt"), dir.Path("b.txt")});
-    const auto endedA = first.WaitOrKill();
-    const auto endedB = second.WaitOrKill();
-    EXPECT_EQ(endedA.exitCode, 0) << endedA.err;
-    EXPECT_EQ(endedB.exitCode, 0) << endedB.err;
-    const std::string out = testing::ReadFile(dir.Path("out.txt"));
-    EXPECT_TRUE(out == a.output || out == bExpected)
-        << "a mix or a torn file, " << out.size() << " bytes";
-    aWon += out == a.output;
-    bWon += out == bExpected;
-    ExpectOnly(dir, {"a.txt", "b.txt", "b.expected", "out.txt"});
+  for (const auto& path : kWritePaths) {
+    for (int pair = 0; pair < 20; ++pair) {
+      SCOPED_TRACE(std::string(path.name) + ": pair " + std::to_string(pair));
+      testing::Child first({kCli, "-q", "-o", dir.Path("out.txt"), dir.Path("a.txt")},
+                           path.options);
+      testing::Child second({kCli, "-q", "-o", dir.Path("out.txt"), dir.Path("b.txt")},
+                            path.options);
+      const auto endedA = first.WaitOrKill();
+      const auto endedB = second.WaitOrKill();
+      EXPECT_EQ(endedA.exitCode, 0) << endedA.err;
+      EXPECT_EQ(endedB.exitCode, 0) << endedB.err;
+      const std::string out = testing::ReadFile(dir.Path("out.txt"));
+      EXPECT_TRUE(out == a.output || out == bExpected)
+          << "a mix or a torn file, " << out.size() << " bytes";
+      aWon += out == a.output;
+      bWon += out == bExpected;
+      ExpectOnly(dir, {"a.txt", "b.txt", "b.expected", "out.txt"});
+    }
   }
   std::cout << "a's result stood " << aWon << " times, b's " << bWon << " times\n";
 }
@@ -299,32 +327,41 @@ TEST(CliSafety, ASignalDuringTheWriteKeepsTheEarlierOutputAndLeavesNothing) {
   testing::TempDir dir;
   const auto lines = testing::DistinctHexLines(4'000'000);
   testing::WriteFile(dir.Path("list.txt"), lines.input);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    testing::WriteFile(dir.Path(Out("list.txt")), "an earlier output\r\n");
-    bool struck = false;
-    for (int attempt = 0; attempt < 5 && !struck; ++attempt) {
-      testing::Child child({kCli, "-q", dir.Path("list.txt")});
-      while (!child.HasEnded()) {
-        if (child.WritingIn(dir.Dir().string()) > 0) {
-          child.Signal(signal);
-          struck = true;
-          break;
+  for (const auto& path : kWritePaths)
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(path.name) + ": " + strsignal(signal));
+      testing::WriteFile(dir.Path(Out("list.txt")), "an earlier output\r\n");
+      bool struck = false;
+      for (int attempt = 0; attempt < 5 && !struck; ++attempt) {
+        testing::Child child({kCli, "-q", dir.Path("list.txt")}, path.options);
+        while (!child.HasEnded()) {
+          if (child.WritingIn(dir.Dir().string()) > 0) {
+            // The path the switch chose: a name of the run's pattern in the folder, or none.
+            bool namedNow = false;
+            for (const auto& name : testing::NamesIn(dir.Dir()))
+              namedNow = namedNow || name.starts_with(".chenglan-");
+            child.Signal(signal);
+            if (path.named) {
+              EXPECT_TRUE(namedNow) << "the file being written has a name";
+            }
+            struck = true;
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const auto ended = child.WaitOrKill();
+        if (!struck || ended.signal == 0) {
+          struck = false;  // it finished first: try again from the earlier output
+          testing::WriteFile(dir.Path(Out("list.txt")), "an earlier output\r\n");
+          continue;
+        }
+        EXPECT_EQ(ended.signal, signal)
+            << "ended by the signal, as the shell expects (128 + signal)";
+        EXPECT_EQ(testing::ReadFile(dir.Path(Out("list.txt"))), "an earlier output\r\n");
+        ExpectOnly(dir, {"list.txt", Out("list.txt")});
       }
-      const auto ended = child.WaitOrKill();
-      if (!struck || ended.signal == 0) {
-        struck = false;  // it finished first: try again from the earlier output
-        testing::WriteFile(dir.Path(Out("list.txt")), "an earlier output\r\n");
-        continue;
-      }
-      EXPECT_EQ(ended.signal, signal) << "ended by the signal, as the shell expects (128 + signal)";
-      EXPECT_EQ(testing::ReadFile(dir.Path(Out("list.txt"))), "an earlier output\r\n");
-      ExpectOnly(dir, {"list.txt", Out("list.txt")});
+      EXPECT_TRUE(struck) << "the write was never caught under way";
     }
-    EXPECT_TRUE(struck) << "the write was never caught under way";
-  }
 }
 
 TEST(CliSafety, ANameWorksExactlyWhenItsOutputNameFits) {

@@ -109,32 +109,41 @@ TEST(ReplaceSafety, FilesUnderTheFormerAndThePatternsNamesAreLeftAlone) {
   EXPECT_EQ(TakeSnapshot(dir.Dir().string()), expected);
 }
 
-// What a closed window or a console event does before the process ends.
+// What a closed window or a console event does before the process ends, on
+// both of the ways a file is written (without a name where the system allows
+// it; named from the start as on file systems without O_TMPFILE).
 TEST(ReplaceSafety, AnEndingRemovesTheFileBeingWritten) {
-  testing::TempDir dir;
-  const std::string out = dir.Path("out.txt");
-  testing::WriteFile(out, "earlier\r\n");
-  LiveTemporaries live;
-  const auto files = NewSystemFileSystem(&live);
-  std::string error;
-  auto replacement = files->BeginReplace(out, FileIdentity{}, error);
-  ASSERT_NE(replacement, nullptr) << error;
-  ASSERT_TRUE(replacement->Write(std::string(1 << 20, 'x')));
-  const auto writing = testing::NamesIn(dir.Dir());
+  for (const bool nameless : {true, false}) {
+    SCOPED_TRACE(nameless ? "nameless where the system allows" : "named from the start");
+    testing::TempDir dir;
+    const std::string out = dir.Path("out.txt");
+    testing::WriteFile(out, "earlier\r\n");
+    LiveTemporaries live;
+    const auto files = NewSystemFileSystem(&live, {.namelessFiles = nameless});
+    std::string error;
+    auto replacement = files->BeginReplace(out, FileIdentity{}, error);
+    ASSERT_NE(replacement, nullptr) << error;
+    ASSERT_TRUE(replacement->Write(std::string(1 << 20, 'x')));
+    const auto writing = testing::NamesIn(dir.Dir());
 #ifdef _WIN32
-  EXPECT_EQ(writing.size(), 2u) << "the earlier output and the file being written";
+    EXPECT_EQ(writing.size(), 2u) << "the earlier output and the file being written";
 #else
-  EXPECT_LE(writing.size(), 2u) << "nameless where the system allows";
+    if (nameless) {
+      EXPECT_LE(writing.size(), 2u);
+    } else {
+      EXPECT_EQ(writing.size(), 2u) << "the earlier output and the file being written";
+    }
 #endif
-  live.RemoveAll();
+    live.RemoveAll();
 #ifndef _WIN32
-  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"});
 #endif
-  // Windows removes a file that is still open when its last handle closes,
-  // which the end of the process does.
-  EXPECT_EQ(testing::ReadFile(out), "earlier\r\n");
-  replacement.reset();
-  EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"});
+    // Windows removes a file that is still open when its last handle closes,
+    // which the end of the process does.
+    EXPECT_EQ(testing::ReadFile(out), "earlier\r\n");
+    replacement.reset();
+    EXPECT_EQ(testing::NamesIn(dir.Dir()), std::vector<std::string>{"out.txt"});
+  }
 }
 
 TEST(ReplaceSafety, TheWatchForgetsANameOnceMovedOrRemoved) {

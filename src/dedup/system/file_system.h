@@ -154,10 +154,21 @@ class TemporaryWatch {
   virtual void Gone(int token) = 0;
 };
 
+// How the machine's file system makes the files it writes.
+struct SystemFileOptions {
+  // Files without a name while written (Linux O_TMPFILE) where the file system
+  // has them; false takes the named path that other file systems take.
+  bool namelessFiles = true;
+};
+// The options of this process: CHENGLAN_NO_TMPFILE=1 in the environment turns
+// nameless files off, so that tests can run the named path on any file system.
+SystemFileOptions SystemFileOptionsOfProcess();
+
 // The machine's own file system (POSIX or Win32 ANSI calls).
 FileSystem& SystemFileSystem();
 // The same, telling watch of the names of its replacement files.
-std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch);
+std::unique_ptr<FileSystem> NewSystemFileSystem(
+    TemporaryWatch* watch, SystemFileOptions options = SystemFileOptionsOfProcess());
 
 // The pattern of a replacement file's name: this prefix and 10 random hex
 // digits, 20 bytes in all, no longer than any output name the windows make, so

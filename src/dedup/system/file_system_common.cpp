@@ -1,10 +1,17 @@
+#include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "system/file_system.h"
 #include "system/new_name.h"
 #include "system/path_parts.h"
 
 namespace chenglan {
+
+SystemFileOptions SystemFileOptionsOfProcess() {
+  const char* off = std::getenv("CHENGLAN_NO_TMPFILE");
+  return {.namelessFiles = off == nullptr || std::string_view(off) != "1"};
+}
 
 std::string ReplacementName() {
   return UniqueName(kReplacementPrefix, "").substr(0, sizeof kReplacementPrefix - 1 + 10);

@@ -43,9 +43,9 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 // O_TMPFILE files are named at the end through /proc; without /proc they
 // could never be named, so a named file is used from the start instead.
-bool CanNameNamelessFiles() {
+bool CanNameNamelessFiles(const SystemFileOptions& options) {
 #ifdef O_TMPFILE
-  return ::access("/proc/self/fd", X_OK) == 0;
+  return options.namelessFiles && ::access("/proc/self/fd", X_OK) == 0;
 #else
   return false;
 #endif
@@ -227,15 +227,20 @@ class PosixScratch final : public ScratchFile {
 // A file with no name in folder: O_TMPFILE where the file system has it; else
 // a new name of its own, created exclusively without following links and
 // removed at once. Either way nothing is left to clean up after a kill.
-int OpenNamelessFile(const std::string& folder, std::string& error) {
+int OpenNamelessFile(const std::string& folder, const SystemFileOptions& options,
+                     std::string& error) {
   const std::string dir = folder.empty() ? "." : folder;
 #ifdef O_TMPFILE
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-    error = Reason("cannot create a scratch file in", dir, errno);
-    return -1;
+  if (options.namelessFiles) {
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+      error = Reason("cannot create a scratch file in", dir, errno);
+      return -1;
+    }
   }
+#else
+  (void)options;
 #endif
   int named = -1, err = 0;
   const NewName made = CreateUnderNewName(
@@ -278,7 +283,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
                                              std::string& error) override {
-    const int fd = OpenNamelessFile(folder, error);
+    const int fd = OpenNamelessFile(folder, options_, error);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixScratch>(fd, folder.empty() ? "." : folder);
   }
@@ -330,7 +335,7 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
 #ifdef O_TMPFILE
-    if (CanNameNamelessFiles()) {
+    if (CanNameNamelessFiles(options_)) {
       const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (fd >= 0) {
         return std::make_unique<PosixReplacement>(folder, fd, "", place, path, like, watch_, -1);
@@ -360,7 +365,8 @@ class PosixFileSystem final : public FileSystem {
     return nullptr;
   }
 
-  explicit PosixFileSystem(TemporaryWatch* watch = nullptr) : watch_(watch) {}
+  PosixFileSystem(TemporaryWatch* watch, SystemFileOptions options)
+      : watch_(watch), options_(options) {}
 
  private:
   static bool Refuse(std::string& error, const std::string& path, const char* why) {
@@ -368,17 +374,18 @@ class PosixFileSystem final : public FileSystem {
     return false;
   }
   TemporaryWatch* watch_;
+  SystemFileOptions options_;
 };
 
 }  // namespace
 
 FileSystem& SystemFileSystem() {
-  static PosixFileSystem fs;  // stateless
+  static PosixFileSystem fs(nullptr, SystemFileOptionsOfProcess());  // read once
   return fs;
 }
 
-std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch) {
-  return std::make_unique<PosixFileSystem>(watch);
+std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch, SystemFileOptions options) {
+  return std::make_unique<PosixFileSystem>(watch, options);
 }
 
 }  // namespace chenglan

@@ -278,7 +278,8 @@ FileSystem& SystemFileSystem() {
   return fs;
 }
 
-std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch) {
+// Windows has no nameless files: its files go with the process by other means.
+std::unique_ptr<FileSystem> NewSystemFileSystem(TemporaryWatch* watch, SystemFileOptions) {
   return std::make_unique<Win32FileSystem>(watch);
 }
 
