@@ -6,8 +6,11 @@ namespace chenglan {
 
 uint64_t BudgetFrom(const MemoryReadings& readings) {
   uint64_t budget = ~uint64_t{0};
-  if (readings.availablePhysical != 0)
-    budget = std::min(budget, readings.availablePhysical / 4 * 3);
+  uint64_t physical = readings.availablePhysical;
+  if (readings.availableInGroup != 0)
+    physical =
+        physical == 0 ? readings.availableInGroup : std::min(physical, readings.availableInGroup);
+  if (physical != 0) budget = std::min(budget, physical / 4 * 3);
   if (readings.availableVirtual != 0) {
     const uint64_t room = readings.availableVirtual > kMemoryOverhead
                               ? readings.availableVirtual - kMemoryOverhead

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -294,8 +295,88 @@ TEST(MemoryBudget, FromTheMachinesReadings) {
       {"an RLIMIT_AS of 512 MiB, 100 used", {16 * GiB, 412 * MiB}, 174 * MiB},
       {"nearly nothing free: the smallest budget", {40 * MiB, 70 * MiB}, kSmallestBudget},
       {"nothing known: one gigabyte", {0, 0}, 1 * GiB},
+      {"a container of 1 GiB, 200 MiB used, on a host with 24 GiB free",
+       {24 * GiB, 0, 824 * MiB},
+       618 * MiB},
+      {"a group limit above what the machine has free", {2 * GiB, 0, 8 * GiB}, 1536 * MiB},
+      {"a group limit and an address limit", {24 * GiB, 412 * MiB, 1 * GiB}, 174 * MiB},
+      {"a group limit alone", {0, 0, 1 * GiB}, 768 * MiB},
   };
   for (const auto& c : cases) EXPECT_EQ(BudgetFrom(c.readings), c.budget) << c.name;
+}
+
+TEST(MemoryBudget, TheRoomAControlGroupLeaves) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    Files files;
+    uint64_t room;
+  } cases[] = {
+      {"no /proc/self/cgroup (not Linux, or no /proc)", {}, 0},
+      {"v2 without a limit",
+       {{"/proc/self/cgroup", "0::/user.slice/a.scope\n"},
+        {"/sys/fs/cgroup/user.slice/a.scope/memory.max", "max\n"},
+        {"/sys/fs/cgroup/user.slice/a.scope/memory.current", "5000\n"}},
+       0},
+      {"v2, a container's own group at the root: 1 GiB, 200 MiB used",
+       {{"/proc/self/cgroup", "0::/\n"},
+        {"/sys/fs/cgroup/memory.max", "1073741824\n"},
+        {"/sys/fs/cgroup/memory.current", "209715200\n"}},
+       824 * MiB},
+      {"v2, the limit on a group above the process's",
+       {{"/proc/self/cgroup", "0::/box/job\n"},
+        {"/sys/fs/cgroup/box/job/memory.max", "max\n"},
+        {"/sys/fs/cgroup/box/job/memory.current", "100\n"},
+        {"/sys/fs/cgroup/box/memory.max", "536870912\n"},
+        {"/sys/fs/cgroup/box/memory.current", "104857600\n"}},
+       412 * MiB},
+      {"v2, limits on two levels: the lesser room",
+       {{"/proc/self/cgroup", "0::/box/job\n"},
+        {"/sys/fs/cgroup/box/job/memory.max", "314572800\n"},
+        {"/sys/fs/cgroup/box/job/memory.current", "0\n"},
+        {"/sys/fs/cgroup/box/memory.max", "536870912\n"},
+        {"/sys/fs/cgroup/box/memory.current", "419430400\n"}},
+       112 * MiB},
+      {"v2, more used than the limit: next to nothing",
+       {{"/proc/self/cgroup", "0::/\n"},
+        {"/sys/fs/cgroup/memory.max", "1048576\n"},
+        {"/sys/fs/cgroup/memory.current", "2097152\n"}},
+       1},
+      {"v1, the memory controller among others",
+       {{"/proc/self/cgroup", "5:cpu,cpuacct:/x\n4:memory:/docker/abc\n0::/\n"},
+        {"/sys/fs/cgroup/memory/docker/abc/memory.limit_in_bytes", "1073741824\n"},
+        {"/sys/fs/cgroup/memory/docker/abc/memory.usage_in_bytes", "209715200\n"}},
+       824 * MiB},
+      {"v1 without a limit: the largest 63-bit page",
+       {{"/proc/self/cgroup", "4:memory:/process/abc\n"},
+        {"/sys/fs/cgroup/memory/process/abc/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"/sys/fs/cgroup/memory/process/abc/memory.usage_in_bytes", "919101440\n"},
+        {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}},
+       0},
+      {"v1 in a container: the host's path is not there, the mount's root is the group",
+       {{"/proc/self/cgroup", "4:memory:/docker/abc\n"},
+        {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "536870912\n"},
+        {"/sys/fs/cgroup/memory/memory.usage_in_bytes", "0\n"}},
+       512 * MiB},
+      {"a memory controller named like another (memory_x) is not it",
+       {{"/proc/self/cgroup", "4:memory_x:/a\n"},
+        {"/sys/fs/cgroup/memory/a/memory.limit_in_bytes", "1048576\n"},
+        {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "1048576\n"}},
+       0},
+      {"garbage in the limit",
+       {{"/proc/self/cgroup", "0::/\n"}, {"/sys/fs/cgroup/memory.max", "-5\n"}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadSmallFile read = [&c](const std::string& path) -> std::optional<std::string> {
+      const auto found = c.files.find(path);
+      if (found == c.files.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(GroupRoom(read), c.room);
+  }
 }
 
 TEST(MemoryBudget, TheMachineIsRead) {

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "memory_budget.h"
@@ -23,6 +25,13 @@ uint64_t ProcKilobytes(const char* file, const std::string& name) {
   return 0;
 }
 
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text;
+}
+
 }  // namespace
 
 MemoryReadings ReadMachineMemory() {
@@ -34,6 +43,8 @@ MemoryReadings ReadMachineMemory() {
     const auto cap = static_cast<uint64_t>(limit.rlim_cur);
     r.availableVirtual = cap > used ? cap - used : 1;
   }
+  // In a container the machine's free memory is not the process's.
+  r.availableInGroup = GroupRoom(ReadText);
   return r;
 }
 
