@@ -131,7 +131,11 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
         return UsageError(arg.substr(0, arg.find('=')) + " needs a file name");
       }
       if (outputGiven) return UsageError("only one output can be named");
-      result.outputPath = value;
+      // Names of the process's own standard output are written as "-": the
+      // replace would otherwise move a file over the link that they are.
+      const bool standardOutput =
+          value == "/dev/stdout" || value == "/dev/fd/1" || value == "/proc/self/fd/1";
+      result.outputPath = standardOutput ? std::string("-") : value;
       outputGiven = true;
     } else {
       return UsageError("unknown option " + arg);

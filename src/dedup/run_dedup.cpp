@@ -221,6 +221,10 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
   TextEncoding encoding = TextEncoding::Bytes;
   bool encodingKnown = false;
   FileIdentity like;
+  // An output on standard output redirected to an input would be appended to
+  // it, or would empty it before it is read.
+  const FileIdentity standardOutput =
+      job.IsStandard(outcome.outputPath) ? job.files.StandardOutputIdentity() : FileIdentity{};
   for (const std::string& path : paths) {
     job.log(Join(messages::kDirectory, path), messages::kColourProgress);
     auto readFailed = [&] { ReadFailed(job, path, outcome); };
@@ -232,6 +236,10 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
     if (inputs.empty()) like = identity;
     if (!job.IsStandard(outcome.outputPath) &&
         !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
+      return WriteFailed(job, outcome);
+    }
+    if (standardOutput.SameFile(identity)) {
+      outcome.error = "cannot write standard output: it is the input " + path;
       return WriteFailed(job, outcome);
     }
     if (paths.size() == 1 && !job.IsStandard(path) &&

@@ -65,6 +65,14 @@ TEST(CliArguments, LineEndsUnionAndStandardStreams) {
       {{"--union", "-o", "all", "a"}, LineEndRule::Auto, true, "all", {"a"}},
       {{"-o", "-", "a"}, LineEndRule::Auto, false, "-", {"a"}},
       {{"-", "a"}, LineEndRule::Auto, false, "", {"-", "a"}},
+      // The process's own standard output by its names: written as "-".
+      {{"-o", "/dev/stdout", "a"}, LineEndRule::Auto, false, "-", {"a"}},
+      {{"--output=/dev/fd/1", "a"}, LineEndRule::Auto, false, "-", {"a"}},
+      {{"-o", "/proc/self/fd/1", "a"}, LineEndRule::Auto, false, "-", {"a"}},
+      // Other streams and look-alikes stay names.
+      {{"-o", "/dev/stderr", "a"}, LineEndRule::Auto, false, "/dev/stderr", {"a"}},
+      {{"-o", "/dev/fd/10", "a"}, LineEndRule::Auto, false, "/dev/fd/10", {"a"}},
+      {{"-o", "dev/stdout", "a"}, LineEndRule::Auto, false, "dev/stdout", {"a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -33,9 +33,16 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
   pid_ = ::fork();
   if (pid_ != 0) return;
   // The child: only calls that are safe after fork.
-  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int o =
+      options.standardOutputAppendedTo.empty()
+          ? ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+          : ::open(options.standardOutputAppendedTo.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
   const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+  if (!options.standardInput.empty()) {
+    const int i = ::open(options.standardInput.c_str(), O_RDONLY);
+    if (i < 0 || ::dup2(i, 0) < 0) ::_exit(127);
+  }
   // Nothing else of the test's is passed on: 0, 1 and 2 only.
   ::close_range(3, ~0u, 0);
   if (options.addressSpace != 0) {

@@ -19,6 +19,10 @@ struct ChildOptions {
   uint64_t addressSpace = 0;
   // NAME=value entries added to the test's own environment.
   std::vector<std::string> environment;
+  // Standard input read from this file; empty: the test's own.
+  std::string standardInput;
+  // Standard output appended to this file (as `>> file`) instead of caught.
+  std::string standardOutputAppendedTo;
 };
 
 struct Ended {

@@ -63,6 +63,13 @@ TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
        }},
 #ifdef _WIN32
       {"a device", [](const testing::TempDir&) { return std::string("NUL"); }},
+      // Its move would fail only after the whole sort.
+      {"an earlier output with the read-only attribute",
+       [](const testing::TempDir& d) {
+         testing::WriteFile(d.Path("out.txt"), "earlier\r\n");
+         EXPECT_TRUE(SetFileAttributesA(d.Path("out.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+         return d.Path("out.txt");
+       }},
 #else
       {"a device", [](const testing::TempDir&) { return std::string("/dev/null"); }},
 #endif
@@ -85,6 +92,9 @@ TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
                                                    msg::kWriteFailed + out + " 10"}));
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before) << "the input is only read";
+#ifdef _WIN32
+    SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
+#endif
   }
 }
 

@@ -103,8 +103,10 @@ class FileSystem {
   // Before any work: refuses an output that cannot be replaced safely, with
   // error set. That is one that is the input itself (the same file, through a
   // link or not), one that exists and is not a regular file (a folder, a
-  // device, a pipe, a socket), or one whose folder cannot be reached. Nothing
-  // is opened for writing.
+  // device, a pipe, a socket), a symbolic link (the move would replace the
+  // link, not write where it leads), one the system marks read-only
+  // (Windows), or one whose folder cannot be reached. Nothing is opened for
+  // writing.
   virtual bool CheckOutput(const std::string& path, const FileIdentity& input,
                            std::string& error) = 0;
   // Creates the file that will replace path, in path's folder; null with error
@@ -123,6 +125,9 @@ class FileSystem {
   // The process's standard output, written in binary: no temporary file, and
   // Commit only flushes, since what was written cannot be taken back.
   virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string& error);
+  // The file behind standard output when it is a regular file (a redirect to
+  // a file), so that an input that is that file can be refused; else unknown.
+  virtual FileIdentity StandardOutputIdentity();
 };
 
 // Passes every call on to another file system (the machine's by default):
@@ -138,6 +143,7 @@ class ForwardingFileSystem : public FileSystem {
                                              std::string& error) override;
   std::unique_ptr<InputFile> OpenStandardInput(std::string& error) override;
   std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string& error) override;
+  FileIdentity StandardOutputIdentity() override;
 
  protected:
   FileSystem& inner_;

@@ -85,4 +85,8 @@ std::unique_ptr<ReplacementFile> ForwardingFileSystem::OpenStandardOutput(std::s
   return inner_.OpenStandardOutput(error);
 }
 
+FileIdentity ForwardingFileSystem::StandardOutputIdentity() {
+  return inner_.StandardOutputIdentity();
+}
+
 }  // namespace chenglan

@@ -295,13 +295,14 @@ class PosixFileSystem final : public FileSystem {
       if (S_ISDIR(st.st_mode)) return Refuse(error, path, "it is a directory");
       if (!S_ISREG(st.st_mode)) return Refuse(error, path, "not a regular file");
       if (IdentityOf(st).SameFile(input)) return Refuse(error, path, "it is the input itself");
-      return true;
+      return RefuseALink(path, error);
     }
     if (errno != ENOENT) {
       error = Reason("cannot write", path, errno);
       return false;
     }
-    // Not there yet (or a link to nowhere, which the move replaces): its folder must be.
+    if (!RefuseALink(path, error)) return false;
+    // Not there yet: its folder must be.
     const Place place = Split(path);
     if (place.name.empty()) return Refuse(error, path, "it is a directory");
     if (::stat(place.folder.c_str(), &st) != 0) {
@@ -372,6 +373,15 @@ class PosixFileSystem final : public FileSystem {
   static bool Refuse(std::string& error, const std::string& path, const char* why) {
     error = "cannot write " + path + ": " + why;
     return false;
+  }
+  // The move would put the output in place of the link itself, and the file it
+  // leads to would keep its old bytes: the user names that file instead.
+  static bool RefuseALink(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    return Refuse(error, path,
+                  "it is a symbolic link; name the file it leads to, or write to standard "
+                  "output with -o -");
   }
   TemporaryWatch* watch_;
   SystemFileOptions options_;

@@ -28,6 +28,17 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
           .index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// A symbolic link itself, not what it leads to; other reparse points (cloud
+// placeholders, deduplicated files) are files like any other.
+bool IsSymbolicLink(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE h = FindFirstFileA(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
 // Created new (CREATE_NEW never opens what stands under the name, a link
 // included), shared with nobody for reading or writing while written; the
 // watch knows its name until it is moved or removed.
@@ -230,6 +241,14 @@ class Win32FileSystem final : public FileSystem {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       return Refuse(error, path, "it is a directory");
     if (IdentityOf(info).SameFile(input)) return Refuse(error, path, "it is the input itself");
+    if (IsSymbolicLink(path)) {
+      return Refuse(error, path,
+                    "it is a symbolic link; name the file it leads to, or write to standard "
+                    "output with -o -");
+    }
+    // The move onto it would fail only after the whole sort.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+      return Refuse(error, path, "it is read-only");
     return true;
   }
 

@@ -1,5 +1,6 @@
 // Standard input and output as the file-system adapter's files. The streams
 // belong to the process: they are never closed here.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +12,20 @@
 namespace chenglan {
 namespace {
 
+// The regular file a stream was redirected from or to; unknown otherwise.
+FileIdentity IdentityOfStream(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {.known = true,
+          .volume = static_cast<uint64_t>(st.st_dev),
+          .index = static_cast<uint64_t>(st.st_ino),
+          .permissions = static_cast<uint32_t>(st.st_mode & 0777)};
+}
+
 class StandardInput final : public InputFile {
  public:
   uint64_t Size() const override { return 0; }
+  FileIdentity Identity() const override { return IdentityOfStream(STDIN_FILENO); }
   int64_t Read(char* into, size_t n) override {
     for (;;) {
       const ssize_t r = ::read(STDIN_FILENO, into, std::min<size_t>(n, size_t{1} << 30));
@@ -60,5 +72,7 @@ std::unique_ptr<InputFile> FileSystem::OpenStandardInput(std::string&) {
 std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(std::string&) {
   return std::make_unique<StandardOutput>();
 }
+
+FileIdentity FileSystem::StandardOutputIdentity() { return IdentityOfStream(STDOUT_FILENO); }
 
 }  // namespace chenglan

@@ -11,10 +11,22 @@
 namespace chenglan {
 namespace {
 
+// The disk file a stream was redirected from or to; unknown otherwise.
+FileIdentity IdentityOfStream(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {};
+  return {.known = true,
+          .volume = info.dwVolumeSerialNumber,
+          .index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 class StandardInput final : public InputFile {
  public:
   explicit StandardInput(HANDLE h) : h_(h) {}
   uint64_t Size() const override { return 0; }
+  FileIdentity Identity() const override { return IdentityOfStream(h_); }
   int64_t Read(char* into, size_t n) override {
     DWORD read = 0;
     if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
@@ -71,6 +83,10 @@ std::unique_ptr<InputFile> FileSystem::OpenStandardInput(std::string& error) {
 std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(std::string& error) {
   const HANDLE h = Standard(STD_OUTPUT_HANDLE, "standard output", error);
   return h ? std::make_unique<StandardOutput>(h) : nullptr;
+}
+
+FileIdentity FileSystem::StandardOutputIdentity() {
+  return IdentityOfStream(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 }  // namespace chenglan
