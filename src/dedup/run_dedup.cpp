@@ -92,6 +92,14 @@ bool ReadBytes(InputFile& file, const std::string& path, Content& raw, std::stri
   return read;
 }
 
+// Refuses a list behind a UTF-16 mark whose length is odd, with the reason.
+bool OddUtf16(std::string_view head, uint64_t size, const std::string& path, std::string& error) {
+  if (!IsOddUtf16(head, size)) return false;
+  error = "cannot read " + path + ": a UTF-16 list of an odd number of bytes (" +
+          std::to_string(size) + ")";
+  return true;
+}
+
 // Takes off the mark and brings UTF-16 into the sortable form, unless that was
 // done while the file was read.
 void Decode(Content& content) {
@@ -207,6 +215,10 @@ bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, co
     ReadFailed(job, path, outcome);
     return true;
   }
+  if (OddUtf16(head, file->Size(), path, outcome.error)) {
+    ReadFailed(job, path, outcome);
+    return true;
+  }
   if (IsUtf16(DetectEncoding(head, file->Size()))) {
     file = job.files.OpenInput(path, outcome.error);
     if (!file) ReadFailed(job, path, outcome);
@@ -219,7 +231,7 @@ bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, co
 void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
   std::vector<Content> inputs;
   TextEncoding encoding = TextEncoding::Bytes;
-  bool encodingKnown = false;
+  bool linesSeen = false, markSeen = false;
   FileIdentity like;
   // An output on standard output redirected to an input would be appended to
   // it, or would empty it before it is read.
@@ -248,14 +260,20 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
     Content input;
     if (!ReadBytes(*file, path, input, outcome.error)) return readFailed();
     file.reset();
+    if (!input.decoded && OddUtf16(input.View().substr(0, 2), input.size, path, outcome.error))
+      return readFailed();
     Decode(input);
-    // An empty file joins any list; the first other one sets the output's encoding.
-    if (input.fileSize > 0 && !encodingKnown) {
+    // A list without lines (no bytes, or only a mark) joins any list. The first
+    // list with lines sets the output's encoding; until one comes, the first mark.
+    if (input.size > 0 && !linesSeen) {
       encoding = input.encoding;
-      encodingKnown = true;
-    } else if (input.fileSize > 0 && !Joinable(encoding, input.encoding)) {
+      linesSeen = true;
+    } else if (input.size > 0 && !Joinable(encoding, input.encoding)) {
       outcome.error = path + ": a UTF-16 list and a list of bytes cannot be joined";
       return readFailed();
+    } else if (input.fileSize > 0 && !linesSeen && !markSeen) {
+      encoding = input.encoding;
+      markSeen = true;
     }
     inputs.push_back(std::move(input));
   }

@@ -78,13 +78,6 @@ TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
       {"a unit whose bytes are CR LF", Le(u"x\u0A0Dy\r\nx\u0A0Dy"), Le(u"x\u0A0Dy\r\n"), 1},
       {"units 0x0100 and 0x0001 differ though their bytes overlap", Le(u"\u0100\r\n\u0001"),
        Le(u"\u0100\r\n\u0001\r\n"), 0},
-      {"odd length: the byte rule",
-       "\xFF\xFE"
-       "a\0b"s,
-       "\xFF\xFE"
-       "a\r\n",
-       0},
-      {"odd length BE", "\xFE\xFF\0a\r\n\xFE\xFF\0a\r\n!"s, "\xFE\xFF\r\n!\r\n", 1},
       {"LE mark only", "\xFF\xFE", Le(u"\r\n"), 0},
       {"BE mark only", "\xFE\xFF", Be(u"\r\n"), 0},
       {"UTF-8 mark only", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
@@ -122,6 +115,52 @@ TEST(TextEncoding, MarkedListsGiveTheseBytesInBothModes) {
       EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
       EXPECT_EQ(testing::ReadFile(in + messages::kOutputSuffix), c.output);
       EXPECT_EQ(outcome.duplicates, c.duplicates);
+    }
+  }
+}
+
+// Read as bytes, every NUL of the units would end a line: the list would come
+// out in pieces. So it is not read at all, whichever way it comes in.
+TEST(TextEncoding, AListBehindAUtf16MarkWithAnOddLengthIsUnreadable) {
+  const std::string inputs[] = {
+      "\xFF\xFE"
+      "a\0b"s,
+      "\xFE\xFF\0a\r\n\xFE\xFF\0a\r\n!"s,
+      "\xFF\xFE!",
+      Le(u"b\na\nb") + "x",
+  };
+  struct Way {
+    const char* name;
+    bool standardInput;
+    uint64_t budget;  // 0: from the machine, in memory
+  } ways[] = {
+      {"a file, in memory", false, 0},
+      {"a file larger than the budget", false, 4},
+      {"standard input, whose size is not known", true, 0},
+  };
+  for (const auto& way : ways) {
+    for (const auto& input : inputs) {
+      SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(input.size()) + " bytes");
+      testing::MemoryFileSystem files;
+      files.files["in"] = input;
+      files.standardInput = input;
+      files.files["out"] = "earlier";
+      std::vector<std::string> log;
+      const std::string path = way.standardInput ? "-" : "in";
+      const DedupOutcome outcome =
+          RunDedup(path, Answer(true), Answer(false),
+                   {.progress = [&log](std::string_view m, int32_t) { log.emplace_back(m); },
+                    .files = &files,
+                    .outputPath = "out",
+                    .standardStreams = true,
+                    .memoryBudget = way.budget});
+      EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
+      EXPECT_NE(outcome.error.find("odd number of bytes (" + std::to_string(input.size()) + ")"),
+                std::string::npos)
+          << outcome.error;
+      EXPECT_EQ(log, (std::vector<std::string>{messages::kDirectory + path,
+                                               messages::kReadFailed + path}));
+      EXPECT_EQ(files.files["out"], "earlier");
     }
   }
 }

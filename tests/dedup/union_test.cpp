@@ -117,6 +117,14 @@ TEST(Union, EncodingsJoinWhereTheirLinesCanBeCompared) {
         "a"},
        ""},
       {"bytes then UTF-16: refused", {"a", "\xFE\xFF\0a"s}, ""},
+      // A list that is only a mark has no lines: it joins any list.
+      {"a UTF-16 mark alone, then bytes", {"\xFF\xFE", "b\r\na"}, "b\r\na\r\n"},
+      {"bytes, then a UTF-16 mark alone", {"a", "\xFE\xFF"}, "a\r\n"},
+      {"a UTF-8 mark alone, then UTF-16", {"\xEF\xBB\xBF", "\xFE\xFF\0a"s}, "\xFE\xFF\0a\0\r\0\n"s},
+      {"UTF-16 between marks alone",
+       {"\xFE\xFF", "\xFF\xFEz\0"s, "\xEF\xBB\xBF"},
+       "\xFF\xFEz\0\r\0\n\0"s},
+      {"marks alone: the first one's", {"\xFE\xFF", "\xFF\xFE"}, "\xFE\xFF\0\r\0\n"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +171,7 @@ TEST(Union, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWork) {
   testing::WriteFile(dir.Path("b"), "y\r\nx");
   Logged log;
   const DedupOutcome outcome = RunDedupUnion({dir.Path("a"), dir.Path("b")}, Answer(1), Answer(0),
-                                           {.progress = log.Sink(), .outputPath = dir.Path("b")});
+                                             {.progress = log.Sink(), .outputPath = dir.Path("b")});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   EXPECT_EQ(log.lines.back(), msg::kWriteFailed + dir.Path("b"));
   EXPECT_EQ(testing::ReadFile(dir.Path("b")), "y\r\nx");
@@ -177,11 +185,11 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
     files.standardOutput.clear();
     Logged log;
     const DedupOutcome outcome = RunDedup("-", Answer(mode == 1), Answer(mode == 2),
-                                        {.progress = log.Sink(),
-                                         .files = &files,
-                                         .outputPath = "-",
-                                         .lineEnds = LineEndRule::Auto,
-                                         .standardStreams = true});
+                                          {.progress = log.Sink(),
+                                           .files = &files,
+                                           .outputPath = "-",
+                                           .lineEnds = LineEndRule::Auto,
+                                           .standardStreams = true});
     EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
     EXPECT_EQ(files.standardOutput, "x\nb\n");
     EXPECT_EQ(files.files.count("-" + std::string(msg::kOutputSuffix)), 0u);
@@ -202,11 +210,11 @@ TEST(StandardStreams, StandardInputJoinsAUnionAndKeepsItsMark) {
       "z\0\n\0"s;
   files.files["a"] = "\xFE\xFF\0z\0\n\0y"s;
   const DedupOutcome outcome = RunDedupUnion({"-", "a"}, Answer(1), Answer(0),
-                                           {.progress = [](auto, auto) {},
-                                            .files = &files,
-                                            .outputPath = "-",
-                                            .lineEnds = LineEndRule::Auto,
-                                            .standardStreams = true});
+                                             {.progress = [](auto, auto) {},
+                                              .files = &files,
+                                              .outputPath = "-",
+                                              .lineEnds = LineEndRule::Auto,
+                                              .standardStreams = true});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
   EXPECT_EQ(outcome.duplicates, 1u);
   EXPECT_EQ(files.standardOutput,

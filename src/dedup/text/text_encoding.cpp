@@ -64,6 +64,10 @@ TextEncoding DetectEncoding(std::string_view head, uint64_t size) {
   return TextEncoding::Bytes;
 }
 
+bool IsOddUtf16(std::string_view head, uint64_t size) {
+  return size % 2 == 1 && (head.starts_with(kUtf16LeMark) || head.starts_with(kUtf16BeMark));
+}
+
 std::string_view MarkOf(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf8Marked:

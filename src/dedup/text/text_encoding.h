@@ -22,6 +22,11 @@ enum class TextEncoding : uint8_t { Bytes, Utf8Marked, Utf16Le, Utf16Be };
 // mark followed by an odd number of bytes is no UTF-16 text: Bytes.
 TextEncoding DetectEncoding(std::string_view head, uint64_t size);
 
+// Whether a file of size bytes that begins with head has a UTF-16 mark and an
+// odd number of bytes: a list cut short, or no UTF-16 at all, which cannot be
+// read as the one nor safely as the other (every NUL would end a line).
+bool IsOddUtf16(std::string_view head, uint64_t size);
+
 // The mark a file of the encoding begins with ("" for Bytes).
 std::string_view MarkOf(TextEncoding encoding);
 
