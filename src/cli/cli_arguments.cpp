@@ -78,6 +78,17 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
   CliArguments result;
   bool outputGiven = false;
   bool onlyFiles = false;
+  // False when an output was named already.
+  auto nameOutput = [&](const std::string& path) {
+    if (outputGiven) return false;
+    // Names of the process's own standard output are written as "-": the
+    // replace would otherwise move a file over the link that they are.
+    const bool standardOutput =
+        path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+    result.outputPath = standardOutput ? std::string("-") : path;
+    outputGiven = true;
+    return true;
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -87,7 +98,7 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "-h" || arg == "--help") {
       result.action = CliArguments::Action::Help;
       return result;
-    } else if (arg == "--version") {
+    } else if (arg == "-V" || arg == "--version") {
       result.action = CliArguments::Action::Version;
       return result;
     } else if (arg == "-q" || arg == "--quiet") {
@@ -130,13 +141,28 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
       if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) {
         return UsageError(arg.substr(0, arg.find('=')) + " needs a file name");
       }
-      if (outputGiven) return UsageError("only one output can be named");
-      // Names of the process's own standard output are written as "-": the
-      // replace would otherwise move a file over the link that they are.
-      const bool standardOutput =
-          value == "/dev/stdout" || value == "/dev/fd/1" || value == "/proc/self/fd/1";
-      result.outputPath = standardOutput ? std::string("-") : value;
-      outputGiven = true;
+      if (!nameOutput(value)) return UsageError("only one output can be named");
+    } else if (arg[1] != '-') {
+      // Short options together, as sort and uniq take them: -qo OUT, -qoOUT, -qV.
+      for (size_t j = 1; j < arg.size(); ++j) {
+        const char letter = arg[j];
+        if (letter == 'q') {
+          result.quiet = true;
+        } else if (letter == 'h' || letter == 'V') {
+          result.action =
+              letter == 'h' ? CliArguments::Action::Help : CliArguments::Action::Version;
+          return result;
+        } else if (letter == 'o') {
+          // The rest of the word is the file name, else the next word.
+          std::string value = arg.substr(j + 1);
+          if (value.empty() && i + 1 < args.size()) value = args[++i];
+          if (value.empty()) return UsageError("-o needs a file name");
+          if (!nameOutput(value)) return UsageError("only one output can be named");
+          break;
+        } else {
+          return UsageError(std::string("unknown option -") + letter);
+        }
+      }
     } else {
       return UsageError("unknown option " + arg);
     }
@@ -189,8 +215,9 @@ std::string HelpText() {
          "                   they have no name there and vanish however the run ends\n"
          "  -q, --quiet      print no progress lines\n"
          "  -h, --help       show this help and end\n"
-         "      --version    show the version and end\n"
+         "  -V, --version    show the version and end\n"
          "\n"
+         "Short options go together: -qo OUTPUT is -q -o OUTPUT.\n"
          "FILE - reads standard input to its end; its output goes to standard output\n"
          "unless -o names a file. Progress lines go to standard output, coloured on a\n"
          "console, or to standard error when the output goes to standard output. Exit\n"

@@ -10,7 +10,15 @@
 
 namespace chenglan::cli {
 
+// openConsole empty: plain lines even on a console.
 ProgressSink ConsoleOrPlainProgress(std::function<std::unique_ptr<Console>()> openConsole,
                                     Clock clock, std::function<void(std::string_view)> plain);
+
+// Whether a terminal gets colours, from NO_COLOR and TERM (either may be null):
+// not when NO_COLOR is set to anything but the empty text, nor when TERM is "dumb".
+bool ColoursWanted(const char* noColor, const char* term);
+
+// Whether a terminal can take the meter's cursor commands: not when TERM is "dumb".
+bool CursorCommandsWork(const char* term);
 
 }  // namespace chenglan::cli

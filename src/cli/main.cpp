@@ -1,6 +1,7 @@
 // chenglan-dedup-cli [--mode 1|2] [--line-ends auto|crlf|lf] [--union] [-o OUTPUT]
 //                    [--memory SIZE] [--temp-dir DIR] [-q] FILE...
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -31,6 +32,16 @@ std::function<void(std::string_view)> WriterTo(std::FILE* stream) {
   };
 }
 
+// Progress lines as this system ends lines: CR LF on Windows, LF elsewhere.
+std::function<void(std::string_view)> LineWriterTo(std::FILE* stream) {
+#ifdef _WIN32
+  return WriterTo(stream);
+#else
+  return
+      [write = WriterTo(stream)](std::string_view line) { write(chenglan::WithLfLineEnd(line)); };
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,9 +60,13 @@ int main(int argc, char** argv) {
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
 #endif
   env.files = files.get();
-  env.progress = chenglan::cli::ConsoleOrPlainProgress(chenglan::OpenStdoutConsole,
-                                                       chenglan::LocalClockNow, env.out);
-  env.errProgress = [err = env.err, escape = env.errIsTerminal](std::string_view message, int32_t) {
+  const char* term = std::getenv("TERM");
+  const bool colours = chenglan::cli::ColoursWanted(std::getenv("NO_COLOR"), term);
+  env.progress =
+      chenglan::cli::ConsoleOrPlainProgress(colours ? chenglan::OpenStdoutConsole : nullptr,
+                                            chenglan::LocalClockNow, LineWriterTo(stdout));
+  env.errProgress = [err = LineWriterTo(stderr), escape = env.errIsTerminal](
+                        std::string_view message, int32_t) {
     err(chenglan::FormatProgressLine(
         chenglan::LocalClockNow(),
         escape ? chenglan::EscapeControlBytes(message) : std::string(message)));
@@ -68,7 +83,7 @@ int main(int argc, char** argv) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 #endif
   });
-  if (isatty(fileno(stderr))) {
+  if (isatty(fileno(stderr)) && chenglan::cli::CursorCommandsWork(term)) {
     env.meter = [&meter](const chenglan::DedupProgress& p) { meter.Update(p); };
     auto erasingFirst = [&meter](chenglan::ProgressSink lines) -> chenglan::ProgressSink {
       return [&meter, lines](std::string_view message, int32_t colour) {

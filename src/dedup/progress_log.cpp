@@ -31,6 +31,13 @@ std::string FormatProgressLine(const Stamp& stamp, std::string_view message) {
   return line;
 }
 
+std::string WithLfLineEnd(std::string_view bytes) {
+  std::string result(bytes);
+  if (bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n")
+    result.erase(result.size() - 2, 1);
+  return result;
+}
+
 std::string EscapeControlBytes(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown;

@@ -43,6 +43,9 @@ std::string EscapeControlBytes(std::string_view bytes);
 // "9日14时5分9秒|" + message + CR LF.
 std::string FormatProgressLine(const Stamp& stamp, std::string_view message);
 
+// The bytes with a final CR LF as LF, the line end of POSIX systems.
+std::string WithLfLineEnd(std::string_view bytes);
+
 void LogProgress(std::string_view message, int32_t colour, Console& console, const Clock& clock);
 // With the process's own console and the local clock.
 void LogProgress(std::string_view message, int32_t colour);

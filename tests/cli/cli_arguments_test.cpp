@@ -32,6 +32,18 @@ TEST(CliArguments, WhatEachCommandLineAsksFor) {
       {{"--help"}, Action::Help, 1, "", false, {}},
       {{"a.txt", "-h", "--bogus"}, Action::Help, 1, "", false, {}},
       {{"--version"}, Action::Version, 1, "", false, {}},
+      // Short options together, as sort and uniq users write them.
+      {{"-qo", "out.txt", "a.txt"}, Action::Run, 1, "out.txt", true, {"a.txt"}},
+      {{"-q", "-o", "out.txt", "a.txt"}, Action::Run, 1, "out.txt", true, {"a.txt"}},
+      {{"-qoout.txt", "a.txt"}, Action::Run, 1, "out.txt", true, {"a.txt"}},
+      {{"-oq", "a.txt"}, Action::Run, 1, "q", false, {"a.txt"}},
+      {{"-qq", "a.txt"}, Action::Run, 1, "", true, {"a.txt"}},
+      {{"-qo", "-", "a.txt"}, Action::Run, 1, "-", true, {"a.txt"}},
+      {{"--output=out.txt", "-q", "a.txt"}, Action::Run, 1, "out.txt", true, {"a.txt"}},
+      {{"--", "-qo", "x"}, Action::Run, 1, "", false, {"-qo", "x"}},
+      {{"-V"}, Action::Version, 1, "", false, {}},
+      {{"a.txt", "-qV"}, Action::Version, 1, "", false, {}},
+      {{"-qh", "a.txt"}, Action::Help, 1, "", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -97,6 +109,11 @@ TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
        },
        "no input file"},
       {{"-x", "a.txt"}, "unknown option -x"},
+      {{"-qx", "a.txt"}, "unknown option -x"},
+      {{"-v", "a.txt"}, "unknown option -v"},
+      {{"a.txt", "-qo"}, "-o needs a file name"},
+      {{"-qo", "x", "-o", "y", "a.txt"}, "only one output"},
+      {{"-o", "x", "-qoy", "a.txt"}, "only one output"},
       {{"a.txt", "--mode"}, "--mode needs"},
       {{"--mode", "3", "a.txt"}, "\"3\""},
       {{"--mode=", "a.txt"}, "--mode is 1 or 2"},

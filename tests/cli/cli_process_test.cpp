@@ -1,6 +1,12 @@
 // The real program as a process, its standard output redirected to a file.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <random>
 #include <regex>
@@ -42,11 +48,12 @@ Ended CliMain(const testing::TempDir& dir, const std::vector<std::string>& args,
   return e;
 }
 
-// The messages of stamped progress lines, in order; fails on anything else.
+// The messages of stamped progress lines, in order, each ended by LF as lines
+// on Linux are; fails on anything else.
 std::vector<std::string> Messages(const std::string& lines) {
   const std::regex line(std::string("[0-9]{1,2}") + msg::kDay + "[0-9]{1,2}" + msg::kHour +
                         "[0-9]{1,2}" + msg::kMinute + "[0-9]{1,2}" + msg::kSecond +
-                        "\\|([^\r\n]*)\r\n");
+                        "\\|([^\r\n]*)\n");
   std::vector<std::string> messages;
   auto it = lines.cbegin();
   std::smatch m;
@@ -181,10 +188,77 @@ TEST(CliProcess, RedirectedProgressLinesArePlainAndStamped) {
     ASSERT_NE(bar, std::string::npos) << e.out;
     EXPECT_TRUE(std::regex_match(e.out.substr(at, bar + 1 - at), stamp))
         << e.out.substr(at, bar + 1 - at);
-    EXPECT_EQ(e.out.substr(bar + 1, m.size() + 2), m + "\r\n");
-    at = bar + 1 + m.size() + 2;
+    EXPECT_EQ(e.out.substr(bar + 1, m.size() + 1), m + "\n") << "ended by LF alone";
+    at = bar + 1 + m.size() + 1;
   }
   EXPECT_EQ(at, e.out.size()) << "six lines and nothing else";
+}
+
+// The program with args on a terminal (a pseudo-terminal, raw: the bytes arrive
+// as written), with the environment variables given set (an empty value unsets
+// one); what it wrote there, standard output and error together.
+Ended OnTerminal(const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& vars) {
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, &raw, nullptr);
+  if (child == 0) {
+    for (const auto& [name, value] : vars) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value == "''" ? "" : value.c_str(), 1);
+      }
+    }
+    std::vector<char*> argv{const_cast<char*>(CHENGLAN_CLI_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(CHENGLAN_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  Ended e;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;  // EIO: the terminal's last user has gone
+    e.out.append(buf, static_cast<size_t>(n));
+  }
+  close(master);
+  int rawStatus = 0;
+  waitpid(child, &rawStatus, 0);
+  e.status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
+  return e;
+}
+
+TEST(CliProcess, ColoursOnATerminalUnlessNoColorOrADumbTerminal) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("list.txt");
+  testing::WriteFile(in, "b\r\na\r\nb");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> vars;  // "''": set and empty
+    bool colours;
+  } cases[] = {
+      {{{"TERM", "xterm"}, {"NO_COLOR", ""}}, true},
+      {{{"TERM", ""}, {"NO_COLOR", ""}}, true},
+      {{{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false},
+      {{{"TERM", "xterm"}, {"NO_COLOR", "''"}}, true},
+      {{{"TERM", "dumb"}, {"NO_COLOR", ""}}, false},
+  };
+  const std::regex sgr("\x1b\\[[0-9;]*m");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.vars));
+    const Ended e = OnTerminal({in}, c.vars);
+    EXPECT_EQ(e.status, 0) << e.out;
+    EXPECT_EQ(e.out.find('\r'), std::string::npos) << "lines end with LF alone: " << e.out;
+    if (c.colours) {
+      EXPECT_NE(e.out.find("\x1b[92m"), std::string::npos) << "bright green: " << e.out;
+      EXPECT_EQ(e.out.find(";40m"), std::string::npos) << "the background is the terminal's";
+    } else {
+      EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << "no escape at all: " << e.out;
+    }
+    EXPECT_EQ(Messages(std::regex_replace(e.out, sgr, "")).size(), 6u) << e.out;
+  }
 }
 
 TEST(CliProcess, ExitStatuses) {
@@ -200,6 +274,9 @@ TEST(CliProcess, ExitStatuses) {
       {{"--no-such-option", dir.Path("a.txt")}, 2, false},
       {{"-o", dir.Path("o.txt"), dir.Path("a.txt"), dir.Path("a.txt")}, 2, false},
       {{"--version"}, 0, false},
+      {{"-V"}, 0, false},
+      {{"-qo", dir.Path("o.txt"), dir.Path("missing.txt")}, 1, false},
+      {{"-qx", dir.Path("a.txt")}, 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -152,9 +152,9 @@ set -e
 gone "$dialog_title" || fail "the dialog outlived the program"
 echo "ok: Esc with a dialog open ends the program with exit code 0"
 
-# Six stamped lines per job in bright green on black on the terminal.
+# Six stamped lines per job in bright green on the terminal's own background.
 log=$(cat "$work/terminal.log")
-lines=$(grep -c $'\e\[92;40m[0-9]*日[0-9]*时[0-9]*分[0-9]*秒|' <<<"$log" || true)
+lines=$(grep -c $'\e\[92m[0-9]*日[0-9]*时[0-9]*分[0-9]*秒|' <<<"$log" || true)
 [ "$lines" = 12 ] || fail "$lines coloured progress lines on the terminal, not 12"
 grep -qF "|目录$work/first list.txt" <<<"$log" || fail "no 目录 line for the first file"
 [ "$(grep -c '|去除完毕' <<<"$log")" = 2 ] || fail "not two 去除完毕 lines"

@@ -44,7 +44,7 @@ read_page() {
 }
 section() { sed -n "/^$1/,/^[A-Z]/p" <<<"$2" | sed '1d;$d'; }
 page=$(read_page chenglan-dedup-cli)
-for word in NAME SYNOPSIS --mode --output --quiet --version; do
+for word in NAME SYNOPSIS --mode --output --quiet --version NO_COLOR; do
   grep -q -- "$word" <<<"$page" || fail "the companion's manual page lacks $word"
 done
 # Every usage line of --help went into the synopsis, none into the description.

@@ -27,11 +27,18 @@ class TerminalConsole final : public Console {
     // Console bits (blue 1, green 2, red 4) to an SGR colour index (red 1, green 2, blue 4).
     int index = ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0);
     int foreground = ((attribute & 8) ? 90 : 30) + index;
-    WriteFlush("\x1b[" + std::to_string(foreground) + ";40m");
+    // The foreground only: the terminal keeps the background its user chose.
+    WriteFlush("\x1b[" + std::to_string(foreground) + "m");
     return true;
   }
   bool ActsOnControlBytes() const override { return true; }
   void WriteFlush(std::string_view bytes) override {
+    // Lines on a POSIX terminal end with LF, as everything else there does.
+    Write(WithLfLineEnd(bytes));
+  }
+
+ private:
+  static void Write(std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t w = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (w < 0 && errno == EINTR) continue;

@@ -41,9 +41,9 @@ TEST(TerminalLog, TerminalGetsColourThenReset) {
   tcgetattr(slave, &raw);
   cfmakeraw(&raw);  // no CR LF translation: the bytes arrive as written
   tcsetattr(slave, TCSANOW, &raw);
-  EXPECT_EQ(LogThrough(slave, master, 11), "\x1b[92;40m9日14时5分9秒|排序完毕 100%\r\n\x1b[0m");
-  EXPECT_EQ(LogThrough(slave, master, 10), "\x1b[91;40m9日14时5分9秒|排序完毕 100%\r\n\x1b[0m");
-  EXPECT_EQ(LogThrough(slave, master, 17), "\x1b[37;40m9日14时5分9秒|排序完毕 100%\r\n\x1b[0m");
+  EXPECT_EQ(LogThrough(slave, master, 11), "\x1b[92m9日14时5分9秒|排序完毕 100%\n\x1b[0m");
+  EXPECT_EQ(LogThrough(slave, master, 10), "\x1b[91m9日14时5分9秒|排序完毕 100%\n\x1b[0m");
+  EXPECT_EQ(LogThrough(slave, master, 17), "\x1b[37m9日14时5分9秒|排序完毕 100%\n\x1b[0m");
   close(slave);
   close(master);
 }
@@ -59,8 +59,8 @@ TEST(TerminalLog, ControlBytesOfAPathAreShownEscaped) {
   EXPECT_EQ(LogThrough(slave, master, 11,
                        "目录/tmp/\x1b]0;x\x07"
                        "a\x1b[2J\r\nb\t\x7f.txt"),
-            "\x1b[92;40m9日14时5分9秒|目录/tmp/"
-            "\\x1B]0;x\\x07a\\x1B[2J\\x0D\\x0Ab\\x09\\x7F.txt\r\n\x1b[0m");
+            "\x1b[92m9日14时5分9秒|目录/tmp/"
+            "\\x1B]0;x\\x07a\\x1B[2J\\x0D\\x0Ab\\x09\\x7F.txt\n\x1b[0m");
   close(slave);
   close(master);
 }
