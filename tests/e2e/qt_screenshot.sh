@@ -3,9 +3,12 @@
 # (when installed) drawing the frame, cut to the window's outer rectangle. With
 # `open-dialog`, a picture of its open-file dialog on a Chinese desktop
 # (LANG=zh_CN.UTF-8) instead: Qt's own texts in it come from Qt's translations.
+# With `menu`, the window started as its menu entry starts it, in a terminal
+# (xterm), after a job on a sample list: the window with the terminal's lines.
 #
 #   tests/e2e/qt_screenshot.sh build/linux/src/ui/qt/chenglan-dedup docs/screenshot-linux.png
 #   tests/e2e/qt_screenshot.sh build/linux/src/ui/qt/chenglan-dedup docs/open-dialog-zh_CN.png open-dialog
+#   tests/e2e/qt_screenshot.sh build/linux/src/ui/qt/chenglan-dedup docs/window-with-terminal.png menu
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -46,14 +49,23 @@ shoot() {
 if [ "$subject" = open-dialog ]; then
   unset LANGUAGE
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-  # The dialog opens in the program's folder: a copy of it beside two lists.
-  cp "$program" "$folder/"
-  program=$folder/$(basename "$program")
+  # The dialog opens in the folder the program was started from: two lists there.
   bash "$here/../../scripts/sample_list.sh" 3000 >"$folder/关键词列表.txt"
   printf 'https://example.com/\r\n' >"$folder/网址.txt"
 fi
-"$program" >/dev/null 2>"$errors" </dev/null &
-program_pid=$!
+if [ "$subject" = menu ]; then
+  export LANG=C.UTF-8 XDG_RUNTIME_DIR=$folder
+  # A name xdotool can type.
+  bash "$here/../../scripts/sample_list.sh" 3000 >"$folder/keywords.txt"
+  # As a desktop starts an entry with Terminal=true: the program in a terminal,
+  # in the home folder.
+  (cd "$folder" && HOME=$folder xterm -geometry 84x8+330+712 -fa Monospace -fs 10 \
+     -title 'chenglan-dedup' -e "$program" 2>"$errors") &
+  program_pid=$!
+else
+  (cd "$folder" && "$program" >/dev/null 2>"$errors" </dev/null) &
+  program_pid=$!
+fi
 window=$(find_window '^澄岚去重v1.0') || { echo "the window did not appear"; cat "$errors"; exit 1; }
 sleep 1  # fitted to its frame, painted
 
@@ -64,5 +76,22 @@ if [ "$subject" = open-dialog ]; then
   window=$(find_window '^打开要去重的文件$') || { echo "the dialog did not appear"; exit 1; }
   sleep 1
 fi
-shoot "$window"
+if [ "$subject" = menu ]; then
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" 136 164 click 1
+  dialog=$(find_window '^打开要去重的文件$') || { echo "the dialog did not appear"; exit 1; }
+  sleep 1
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool type --delay 15 "$folder/keywords.txt"
+  xdotool key Return
+  for _ in $(seq 100); do [ -e "$folder/keywords.txt_已去除重复完毕.txt" ] && break; sleep 0.1; done
+  sleep 1
+  terminal=$(find_window '^chenglan-dedup$') || { echo "the terminal did not appear"; exit 1; }
+  # The window and the terminal below it, in one picture.
+  mkdir -p "$(dirname "$output")"
+  import -window root -crop 636x590+322+284 +repage "$output"
+  echo "$output"
+else
+  shoot "$window"
+fi
 kill "$program_pid" ${wm_pid:-} 2>/dev/null || true
