@@ -20,7 +20,7 @@ start_packages=(
 test_packages=(
   git file clang-format
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine32:i386 wine64 fonts-wine xvfb xdotool x11-utils imagemagick locales openbox
+  wine wine32:i386 wine64 fonts-wine xvfb xdotool x11-utils imagemagick locales openbox xterm
   icoutils man-db desktop-file-utils dpkg-dev fakeroot lintian strace
   clang libclang-rt-14-dev hyperfine gnuplot-nox time python3
 )
