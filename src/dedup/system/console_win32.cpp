@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "progress_log.h"
+#include "system/stream_pieces.h"
 
 namespace chenglan {
 namespace {
@@ -20,13 +21,10 @@ class Win32Console final : public Console {
   void WriteFlush(std::string_view bytes) override {
     // Written straight to the handle: the bytes reach the console before the
     // colours are restored, and no text-mode layer turns LF into CR LF.
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!WriteFile(out_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-          written == 0)
-        return;
-      bytes.remove_prefix(written);
-    }
+    WriteInPieces(bytes, kConsolePiece, [this](const char* data, size_t n) {
+      DWORD took = 0;
+      return WriteFile(out_, data, static_cast<DWORD>(n), &took, nullptr) ? int64_t{took} : -1;
+    });
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "system/file_system.h"
+#include "system/stream_pieces.h"
 #include "system/system_error.h"
 
 namespace chenglan {
@@ -22,14 +23,19 @@ FileIdentity IdentityOfStream(HANDLE h) {
           .index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+bool IsConsole(HANDLE h) {
+  DWORD mode = 0;
+  return GetConsoleMode(h, &mode) != 0;
+}
+
 class StandardInput final : public InputFile {
  public:
-  explicit StandardInput(HANDLE h) : h_(h) {}
+  explicit StandardInput(HANDLE h) : h_(h), piece_(PieceFor(IsConsole(h))) {}
   uint64_t Size() const override { return 0; }
   FileIdentity Identity() const override { return IdentityOfStream(h_); }
   int64_t Read(char* into, size_t n) override {
     DWORD read = 0;
-    if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
+    if (!ReadFile(h_, into, static_cast<DWORD>(std::min(n, piece_)), &read, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;  // the writer is done
       error_ = SystemFailure("cannot read standard input", "", err);
@@ -41,29 +47,27 @@ class StandardInput final : public InputFile {
 
  private:
   HANDLE h_;
+  size_t piece_;
   std::string error_;
 };
 
 class StandardOutput final : public ReplacementFile {
  public:
-  explicit StandardOutput(HANDLE h) : h_(h) {}
+  explicit StandardOutput(HANDLE h) : h_(h), piece_(PieceFor(IsConsole(h))) {}
   bool Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 26));
-      if (!WriteFile(h_, bytes.data(), chunk, &written, nullptr) || written == 0) {
-        error_ = SystemFailure("cannot write standard output", "", GetLastError());
-        return false;
-      }
-      bytes.remove_prefix(written);
-    }
-    return true;
+    const bool written = WriteInPieces(bytes, piece_, [this](const char* data, size_t n) {
+      DWORD took = 0;
+      return WriteFile(h_, data, static_cast<DWORD>(n), &took, nullptr) ? int64_t{took} : -1;
+    });
+    if (!written) error_ = SystemFailure("cannot write standard output", "", GetLastError());
+    return written;
   }
   bool Commit() override { return true; }  // WriteFile keeps nothing back
   std::string Error() const override { return error_; }
 
  private:
   HANDLE h_;
+  size_t piece_;
   std::string error_;
 };
 
