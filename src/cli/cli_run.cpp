@@ -22,6 +22,22 @@ std::string Reason(const DedupOutcome& outcome, const std::string& path) {
   return outcome.error.empty() ? path + ": failed" : outcome.error;
 }
 
+// Whole mebibytes, as --memory reads them.
+std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + "M"; }
+
+// The budget the user asked for, lowered to what this process's address space
+// can give (a 32-bit process's is cut into pieces), and said when lowered.
+uint64_t MemoryFor(uint64_t asked, const CliEnvironment& env) {
+  if (asked == 0) return 0;
+  const uint64_t lowered =
+      LoweredToAddressSpace(asked, env.readMemory ? env.readMemory() : ReadMachineMemory());
+  if (lowered < asked) {
+    env.err(std::string(kName) + ": --memory lowered to " + Mebibytes(lowered) +
+            ", what this process's address space can give\n");
+  }
+  return lowered;
+}
+
 }  // namespace
 
 int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
@@ -45,7 +61,7 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   options.files = env.files;
   options.lineEnds = arguments.lineEnds;
   options.standardStreams = true;
-  options.memoryBudget = arguments.memory;
+  options.memoryBudget = MemoryFor(arguments.memory, env);
   options.tempFolder = arguments.tempDir;
   options.meter = env.meter;
   const int mode = arguments.mode;

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "system/file_system.h"
+#include "memory_budget.h"
 #include "progress_log.h"
 #include "run_dedup.h"
+#include "system/file_system.h"
 
 namespace chenglan::cli {
 
@@ -17,14 +18,15 @@ inline constexpr int kExitFailed = 1;  // a file could not be read or written
 inline constexpr int kExitUsage = 2;   // the command line is wrong
 
 struct CliEnvironment {
-  ProgressSink progress;                      // the runs' progress lines, unless -q
-  ProgressSink errProgress;                   // the same on standard error, for runs
-                                              // whose output is standard output
-  std::function<void(std::string_view)> out;  // standard output
-  std::function<void(std::string_view)> err;  // standard error
-  bool errIsTerminal = false;                 // control bytes in names are escaped there
-  FileSystem* files = nullptr;                // the machine's when null
-  ProgressMeter meter;                        // long runs' meter; none when empty
+  ProgressSink progress;                       // the runs' progress lines, unless -q
+  ProgressSink errProgress;                    // the same on standard error, for runs
+                                               // whose output is standard output
+  std::function<void(std::string_view)> out;   // standard output
+  std::function<void(std::string_view)> err;   // standard error
+  bool errIsTerminal = false;                  // control bytes in names are escaped there
+  FileSystem* files = nullptr;                 // the machine's when null
+  ProgressMeter meter;                         // long runs' meter; none when empty
+  std::function<MemoryReadings()> readMemory;  // the machine's readings when empty
 };
 
 // args without the program's name; returns the exit status.

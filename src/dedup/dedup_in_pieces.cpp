@@ -5,6 +5,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -80,13 +81,11 @@ class PiecesDedup {
   }
 
   void Go() {
-    // Two pieces at a time, one read while the other is sorted; each costs
-    // its bytes and a 12-byte reference per line.
-    const uint64_t pieceLimit = std::max<uint64_t>(budget_ / 2, 1);
-    const size_t perLine = LineRefBytes(pieceLimit);
-    const size_t chunk =
-        static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
-    PieceReader reader(input_, head_, end_, pieceLimit, perLine, chunk, kContentPadding);
+    PieceSlot slots[2];
+    std::unique_ptr<PieceReader> made = ReaderWithSlots(slots);
+    if (!made) throw std::bad_alloc();
+    PieceReader& reader = *made;
+    const uint64_t pieceLimit = PieceLimit();
     if (options_.meter) {
       const uint64_t total = input_.Size();
       reader.onRead = [this, total](uint64_t done) {
@@ -94,19 +93,16 @@ class PiecesDedup {
             {DedupProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
       };
     }
-    PieceSlot slots[2];
-    slots[0].block = LargeBlock(reader.SlotBytes());
     PieceReader::Result result = reader.Next(slots[0], nullptr);
     if (result == PieceReader::Result::Failed) return ReadFailed(reader.Error());
     if (result == PieceReader::Result::Piece && reader.Done(slots[0])) {
       // The whole file in one piece after all (its lines are long): as in memory.
+      slots[1] = PieceSlot();
       if (!ReadAsOpened(reader)) return;
       SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, {end_, Written(reader)},
                            job_, like_, outcome_);
       return;
     }
-    slots[1].block = LargeBlock(reader.SlotBytes());
-
     scratch_ = job_.files.CreateScratch(folder_, outcome_.error);
     if (!scratch_) return WriteFailed(job_, outcome_);
     SortedRunWriter writer(*scratch_, RunBlock());
@@ -144,6 +140,40 @@ class PiecesDedup {
  private:
   LineEnd Written(const PieceReader& reader) const {
     return WrittenUnder(options_.lineEnds, reader.FirstEnd());
+  }
+
+  // Two pieces at a time, one read while the other is sorted; each costs its
+  // bytes and a 12-byte reference per line.
+  uint64_t PieceLimit() const { return std::max<uint64_t>(budget_ / 2, 1); }
+
+  // A reader for pieces of half the budget, and its two slots. Where the
+  // address space is cut up, blocks the budget allows may find no room: the
+  // budget then halves until they fit, down to the smallest budget (or the one
+  // asked for, if smaller). Null when not even those fit.
+  std::unique_ptr<PieceReader> ReaderWithSlots(PieceSlot (&slots)[2]) {
+    const uint64_t floor = std::min(budget_, kSmallestBudget);
+    for (;;) {
+      const uint64_t pieceLimit = PieceLimit();
+      const size_t perLine = LineRefBytes(pieceLimit);
+      const size_t chunk =
+          static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
+      auto reader = std::make_unique<PieceReader>(input_, head_, end_, pieceLimit, perLine, chunk,
+                                                  kContentPadding);
+      try {
+        slots[0].block = Block(reader->SlotBytes());
+        slots[1].block = Block(reader->SlotBytes());
+        return reader;
+      } catch (const std::bad_alloc&) {
+        slots[0] = PieceSlot();
+        slots[1] = PieceSlot();
+        if (budget_ / 2 < floor) return nullptr;
+        budget_ /= 2;
+      }
+    }
+  }
+
+  LargeBlock Block(size_t bytes) const {
+    return options_.pieceBlocks ? options_.pieceBlocks(bytes) : LargeBlock(bytes);
   }
 
   // Whether the input was read to its end with as many bytes as it had when it

@@ -15,6 +15,9 @@ struct MemoryReadings {
   uint64_t availablePhysical = 0;  // MemAvailable, or ullAvailPhys
   uint64_t availableVirtual = 0;   // what the address space (or RLIMIT_AS) still allows
   uint64_t availableInGroup = 0;   // a control group's memory limit less its use (Linux)
+  // The sizes of the free regions of the address space, each contiguous, where
+  // the system tells them (VirtualQuery); empty elsewhere.
+  std::vector<uint64_t> freeRegions;
 };
 
 // The room every run needs beyond its budget: threads, small buffers, the
@@ -23,11 +26,21 @@ inline constexpr uint64_t kMemoryOverhead = uint64_t{64} << 20;
 // No budget is set below this: a run in pieces of a few kilobytes would crawl.
 inline constexpr uint64_t kSmallestBudget = uint64_t{32} << 20;
 
+// The most the address space can give a run: half of its free room, since a
+// 32-bit process's is cut into pieces, and no more than its largest free region
+// holds besides the overhead, since the run's blocks are each contiguous and
+// the largest region must hold both halves of a run in pieces if need be.
+// ~0 when nothing is known about the address space.
+uint64_t AddressSpaceLimit(const MemoryReadings& readings);
+
 // Three quarters of the free physical memory (or of the room the control
-// group leaves, when that is less), leaving the rest to the system;
-// half of the free address space, since a 32-bit process's is cut into pieces
-// and the run's blocks must each be contiguous.
+// group leaves, when that is less), leaving the rest to the system, and no
+// more than the address space can give.
 uint64_t BudgetFrom(const MemoryReadings& readings);
+
+// A budget the user asked for, lowered to what the address space can give (but
+// not below the smallest budget); a smaller one stays as asked.
+uint64_t LoweredToAddressSpace(uint64_t asked, const MemoryReadings& readings);
 
 // The readings of this machine and process, now.
 MemoryReadings ReadMachineMemory();

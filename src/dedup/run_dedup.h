@@ -12,6 +12,7 @@
 #include "engine/sorted_lines.h"
 #include "progress_log.h"
 #include "system/file_system.h"
+#include "system/large_block.h"
 
 namespace chenglan {
 
@@ -63,6 +64,9 @@ struct DedupOptions {
   size_t mergeFanIn = 0;
   // Told how a run in pieces goes, and that a run has ended; nothing when empty.
   ProgressMeter meter;
+  // Where the blocks of a run in pieces come from (throwing std::bad_alloc when
+  // there is no room); the system's memory when empty.
+  std::function<LargeBlock(size_t)> pieceBlocks;
 };
 
 struct DedupOutcome {

@@ -40,6 +40,14 @@ Ran RunLine(const std::vector<std::string>& args, FileSystem* files = nullptr) {
 
 std::string Out(const std::string& path) { return path + msg::kOutputSuffix; }
 
+// A 32-bit process on Windows: 1.8 GB of addresses free, the largest region 700 MB.
+MemoryReadings CutUpAddressSpace() {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  return {.availablePhysical = uint64_t{16} << 30,
+          .availableVirtual = 1800 * MiB,
+          .freeRegions = {200 * MiB, 700 * MiB, 300 * MiB, 600 * MiB}};
+}
+
 constexpr char kInput[] = "b\r\na\r\nb\r\nc";
 constexpr char kOutput[] = "c\r\nb\r\na\r\n";
 
@@ -328,6 +336,43 @@ TEST(CliProgress, ColouredOnAConsolePlainElsewhere) {
       EXPECT_EQ(consoleLog, "") << "no colour codes when redirected";
       EXPECT_EQ(plain, lines);
     }
+  }
+}
+
+// --memory above what the address space can give is lowered to it, said once
+// on standard error, and the runs go on; within it, nothing is said.
+TEST(CliRun, MemoryAboveTheAddressSpaceIsLoweredAndSaid) {
+  struct Case {
+    const char* memory;
+    const char* said;
+  } const cases[] = {
+      {"4G",
+       "chenglan-dedup-cli: --memory lowered to 636M, what this process's address space "
+       "can give\n"},
+      {"600M", ""},
+      {"64K", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memory);
+    testing::TempDir dir;
+    const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
+    testing::WriteFile(a, kInput);
+    testing::WriteFile(b, kInput);
+    Ran r;
+    CliEnvironment env;
+    int readings = 0;
+    env.readMemory = [&readings] {
+      ++readings;
+      return CutUpAddressSpace();
+    };
+    env.progress = [](std::string_view, int32_t) {};
+    env.out = [&r](std::string_view s) { r.out += s; };
+    env.err = [&r](std::string_view s) { r.err += s; };
+    EXPECT_EQ(CliMain({"--memory", c.memory, a, b}, env), kExitDone) << r.err;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(testing::ReadFile(Out(a)), kOutput);
+    EXPECT_EQ(testing::ReadFile(Out(b)), kOutput);
   }
 }
 

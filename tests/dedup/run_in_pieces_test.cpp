@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,61 @@ TEST(DedupInPieces, ALineLongerThanTheBudgetMayRunOutOfMemoryAndWritesNothing) {
   EXPECT_EQ(s.memory.files[OutputPathFor("in")], "earlier");
 }
 
+// Where the address space is cut up, a piece's block may find no room although
+// the budget allowed it: the pieces halve until they fit, and the output is
+// the same; when nothing fits, the run is out of memory and writes nothing.
+TEST(DedupInPieces, BlocksThatFindNoRoomAreRetriedSmaller) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  // 6 MiB of lines: sorted in memory it would cost more than 64 MiB.
+  std::string input;
+  std::set<std::string, std::greater<>> distinct;
+  for (int i = 0; input.size() < 6 * MiB; ++i) {
+    const std::string line = "line " + std::to_string(i * 7919 % 200003);
+    input += line + "\r\n";
+    distinct.insert(line);
+  }
+  std::string expected;
+  for (const std::string& line : distinct) expected += line + "\r\n";
+
+  struct Case {
+    const char* name;
+    uint64_t roomFor;  // the largest block that finds room
+    DedupOutcome::Status status;
+  } const cases[] = {
+      {"room for pieces of a quarter", 20 * MiB, DedupOutcome::Status::Done},
+      {"room for nothing", 0, DedupOutcome::Status::OutOfMemory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Setting s(input, 64 * MiB);
+    std::vector<size_t> asked;
+    s.options.pieceBlocks = [&asked, &c](size_t bytes) {
+      asked.push_back(bytes);
+      if (bytes > c.roomFor) throw std::bad_alloc();
+      return LargeBlock(bytes);
+    };
+    const DedupOutcome outcome = RunDedup(
+        "in", [] { return 1; }, [] { return 0; }, s.options);
+    EXPECT_EQ(outcome.status, c.status) << outcome.error;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_GT(asked.front(), 20 * MiB) << "the first try is half the budget";
+    if (c.status == DedupOutcome::Status::Done) {
+      EXPECT_EQ(s.memory.files[OutputPathFor("in")], expected);
+      EXPECT_EQ(outcome.lines, static_cast<uint64_t>(std::count(input.begin(), input.end(), '\n')));
+      EXPECT_EQ(s.log, SixLines(outcome.duplicates));
+      EXPECT_LE(asked.back(), 20 * MiB);
+    } else {
+      EXPECT_EQ(s.memory.files[OutputPathFor("in")], "earlier");
+      EXPECT_EQ(s.log.back(), msg::kOutOfMemory);
+      // Halved once, to the smallest budget, and not below: pieces of 16 MiB
+      // (their line references on top).
+      ASSERT_EQ(asked.size(), 2u);
+      EXPECT_GE(asked.back(), kSmallestBudget / 2);
+      EXPECT_LT(asked.back(), kSmallestBudget);
+    }
+  }
+}
+
 TEST(MemoryBudget, FromTheMachinesReadings) {
   constexpr uint64_t MiB = uint64_t{1} << 20, GiB = uint64_t{1} << 30;
   struct Case {
@@ -377,6 +433,76 @@ TEST(MemoryBudget, TheRoomAControlGroupLeaves) {
     };
     EXPECT_EQ(GroupRoom(read), c.room);
   }
+}
+
+// Whether a first-fit placement finds room for the blocks, each in one region,
+// as VirtualAlloc finds it.
+bool FitsFirstFit(std::vector<uint64_t> regions, const std::vector<uint64_t>& blocks) {
+  for (uint64_t block : blocks) {
+    auto room = std::find_if(regions.begin(), regions.end(),
+                             [block](uint64_t region) { return region >= block; });
+    if (room == regions.end()) return false;
+    *room -= block;
+  }
+  return true;
+}
+
+TEST(MemoryBudget, ThePiecesFitTheLargestFreeRegionsOfACutUpAddressSpace) {
+  constexpr uint64_t MiB = uint64_t{1} << 20, GiB = uint64_t{1} << 30;
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> regions;  // in address order
+    uint64_t budget;
+  } const cases[] = {
+      // DLLs of the dialog, an input method and an anti-virus cut the lower 2 GB.
+      {"largest 700 MB of 1.8 GB free",
+       {200 * MiB, 700 * MiB, 300 * MiB, 200 * MiB, 200 * MiB, 200 * MiB},
+       636 * MiB},
+      {"1.8 GB in one region: half of the free room rules", {1843 * MiB}, (1843 - 64) * MiB / 2},
+      {"eighteen regions of 100 MB", std::vector<uint64_t>(18, 100 * MiB), 36 * MiB},
+      {"nothing larger than 64 MB: the smallest budget", std::vector<uint64_t>(30, 60 * MiB),
+       kSmallestBudget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryReadings readings{.availablePhysical = 16 * GiB, .freeRegions = c.regions};
+    for (uint64_t region : c.regions) readings.availableVirtual += region;
+    const uint64_t budget = BudgetFrom(readings);
+    EXPECT_EQ(budget, c.budget);
+    if (budget > kSmallestBudget) {
+      // Both pieces' blocks and the overhead find room, or the whole input in memory.
+      EXPECT_TRUE(FitsFirstFit(c.regions, {budget / 2, budget / 2, kMemoryOverhead}));
+      EXPECT_TRUE(FitsFirstFit(c.regions, {budget, kMemoryOverhead}));
+    }
+  }
+  // The total alone, as before, would have allowed pieces that find no room.
+  const std::vector<uint64_t> cut = cases[0].regions;
+  const uint64_t byTotal = (1800 - 64) * MiB / 2;
+  EXPECT_FALSE(FitsFirstFit(cut, {byTotal / 2, byTotal / 2, kMemoryOverhead}));
+}
+
+TEST(MemoryBudget, ABudgetAskedForIsLoweredToWhatTheAddressSpaceGives) {
+  constexpr uint64_t MiB = uint64_t{1} << 20, GiB = uint64_t{1} << 30;
+  const MemoryReadings cut{.availablePhysical = 16 * GiB,
+                           .availableVirtual = 1800 * MiB,
+                           .freeRegions = {200 * MiB, 700 * MiB, 300 * MiB, 600 * MiB}};
+  const MemoryReadings tiny{
+      .availablePhysical = 16 * GiB, .availableVirtual = 70 * MiB, .freeRegions = {70 * MiB}};
+  struct Case {
+    const char* name;
+    uint64_t asked;
+    MemoryReadings readings;
+    uint64_t lowered;
+  } const cases[] = {
+      {"4G in a 32-bit process: its largest region", 4 * GiB, cut, 636 * MiB},
+      {"less than the region: as asked", 256 * MiB, cut, 256 * MiB},
+      {"a few kilobytes, as tests ask: as asked", 8 << 10, cut, 8 << 10},
+      {"64-bit, nothing known of the address space: as asked", 64 * GiB, {16 * GiB, 0}, 64 * GiB},
+      {"physical memory does not lower it", 4 * GiB, {1 * GiB, 0}, 4 * GiB},
+      {"no room at all: the smallest budget", 4 * GiB, tiny, kSmallestBudget},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LoweredToAddressSpace(c.asked, c.readings), c.lowered) << c.name;
 }
 
 TEST(MemoryBudget, TheMachineIsRead) {

@@ -291,24 +291,46 @@ TEST(CliKilled, AKillDuringTheWriteLeavesTheEarlierOutputOrTheWholeNewOne) {
       << "the next run replaces the output whole";
 }
 
-TEST(CliOutOfMemory, AFileLargerThanTheAddressSpaceAllowsIsSortedInPieces) {
-#ifdef CHENGLAN_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
-  testing::TempDir dir;
-  // 72 MB in 4 M lines: read whole it fits the limit, sorted in memory it
-  // would not; the budget read from the limit sends it to pieces on disk.
-  const auto lines = testing::DistinctHexLines(4'000'000);
-  ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), {{"list.txt", FileEntry(lines.input)},
+// 72 MB in 4 M lines beside an earlier output, the companion run on it with
+// the extra arguments in an address space of input + 48 MB: read whole it fits
+// the limit, sorted in memory it would not.
+testing::Ended RunUnderTheLimit(const testing::TempDir& dir, const testing::GeneratedLines& lines,
+                                std::vector<std::string> args) {
+  EXPECT_TRUE(testing::MakeEntries(dir.Dir().string(), {{"list.txt", FileEntry(lines.input)},
                                                         {Out("list.txt"), FileEntry(kEarlier)}}));
-  const auto ended = testing::RunToEnd({kCli, dir.Path("list.txt")},
-                                       {.addressSpace = lines.input.size() + (48 << 20)});
+  args.insert(args.begin(), kCli);
+  args.push_back(dir.Path("list.txt"));
+  const auto ended = testing::RunToEnd(args, {.addressSpace = lines.input.size() + (48 << 20)});
   EXPECT_EQ(ended.signal, 0) << "no crash";
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
   EXPECT_TRUE(
       TakeSnapshot(dir.Dir().string()) ==
       (Snapshot{{"list.txt", FileEntry(lines.input)}, {Out("list.txt"), FileEntry(lines.output)}}))
       << "the whole output, no temporary file";
+  return ended;
+}
+
+TEST(CliOutOfMemory, AFileLargerThanTheAddressSpaceAllowsIsSortedInPieces) {
+#ifdef CHENGLAN_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  testing::TempDir dir;
+  // The budget read from the limit sends it to pieces on disk.
+  RunUnderTheLimit(dir, testing::DistinctHexLines(4'000'000), {});
+}
+
+TEST(CliOutOfMemory, AMemoryLargerThanTheAddressSpaceGivesIsLoweredSaidAndWorks) {
+#ifdef CHENGLAN_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  testing::TempDir dir;
+  // The help's own example, 4G, in a process whose address space holds a
+  // tenth of it, as a 32-bit process's does: taken as asked, the sort in
+  // memory would find no room.
+  const auto ended =
+      RunUnderTheLimit(dir, testing::DistinctHexLines(4'000'000), {"--memory", "4G"});
+  EXPECT_NE(ended.err.find("chenglan-dedup-cli: --memory lowered to "), std::string::npos)
+      << ended.err;
 }
 
 TEST(CliOutOfMemory, ALineLongerThanTheBudgetIsReportedAndWritesNothing) {
