@@ -9,6 +9,10 @@
 
 namespace chenglan::cli {
 
+// The least budget --memory gives a run: below it the merge's buffers and a
+// piece's lines would be a few bytes each, and a run would crawl.
+inline constexpr uint64_t kLeastMemory = uint64_t{1} << 20;
+
 struct CliArguments {
   enum class Action { Run, Help, Version, UsageError };
   Action action = Action::Run;

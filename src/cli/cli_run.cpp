@@ -27,8 +27,14 @@ std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + "M"
 
 // The budget the user asked for, lowered to what this process's address space
 // can give (a 32-bit process's is cut into pieces), and said when lowered.
+// Below the least budget it is raised to it, and said.
 uint64_t MemoryFor(uint64_t asked, const CliEnvironment& env) {
   if (asked == 0) return 0;
+  if (asked < kLeastMemory) {
+    env.err(std::string(kName) + ": --memory " + std::to_string(asked) +
+            " is raised to 1M, the least a run works with\n");
+    asked = kLeastMemory;
+  }
   const uint64_t lowered =
       LoweredToAddressSpace(asked, env.readMemory ? env.readMemory() : ReadMachineMemory());
   if (lowered < asked) {
@@ -55,6 +61,17 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
       return kExitUsage;
     case CliArguments::Action::Run:
       break;
+  }
+
+  // A folder for the pieces that takes no file is refused before any run,
+  // whether or not a run would need pieces.
+  if (!arguments.tempDir.empty()) {
+    FileSystem& files = env.files ? *env.files : SystemFileSystem();
+    std::string error;
+    if (!files.CreateScratch(arguments.tempDir, error)) {
+      env.err(std::string(kName) + ": --temp-dir: " + Shown(env, error) + "\n");
+      return kExitFailed;
+    }
   }
 
   DedupOptions options;

@@ -72,12 +72,13 @@ TEST(CliRun, OutputBesideEachInputUnderTheNameRule) {
 }
 
 // On every platform (under Wine too) the pieces-and-merge path on the real
-// file system: a file eight times its --memory, with repeats, NULs and lone
-// CRs, gives the bytes of the record pipeline, and its runs leave no file.
+// file system: a file larger than its --memory (the least one), with repeats,
+// NULs and lone CRs, gives the bytes of the record pipeline, and its runs leave
+// no file.
 TEST(CliRun, AFileSeveralTimesItsMemoryGivesTheSameBytes) {
   std::mt19937 rng(11);
   std::string input;
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 150000; ++i) {
     input += "kw" + std::to_string(rng() % 15000);
     if (i % 97 == 0) input += "\r\0x"s;
     input += "\r\n";
@@ -88,11 +89,12 @@ TEST(CliRun, AFileSeveralTimesItsMemoryGivesTheSameBytes) {
   testing::WriteFile(in, input);
   for (const std::string& tempDir : {std::string(), temp.Dir().string()}) {
     SCOPED_TRACE("temp folder \"" + tempDir + "\"");
-    std::vector<std::string> args{"--memory", std::to_string(input.size() / 8)};
+    std::vector<std::string> args{"--memory", "1M"};
     if (!tempDir.empty()) args.insert(args.end(), {"--temp-dir", tempDir});
     args.push_back(in);
     const Ran r = RunLine(args);
     EXPECT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(testing::ReadFile(Out(in)) == expected.output);
     ASSERT_EQ(r.progress.size(), 6u);
     EXPECT_EQ(r.progress[2],
@@ -103,6 +105,82 @@ TEST(CliRun, AFileSeveralTimesItsMemoryGivesTheSameBytes) {
     EXPECT_EQ(entries, 2u) << "the input and its output, nothing else";
     EXPECT_TRUE(std::filesystem::is_empty(temp.Dir()));
   }
+}
+
+// A budget below the least one is raised to it and said once, however many
+// files follow; no run fails for it, lines longer than the budget given included.
+TEST(CliRun, MemoryBelowTheLeastIsRaisedAndSaidOnce) {
+  std::mt19937 rng(4);
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "w" + std::to_string(rng() % 9000) + "\r\n";
+  input += std::string(3000, 'L') + "\r\n" + std::string(3000, 'L') + "\r\n";
+  const auto expected = testing::ReferenceDedup(input, 1);
+  testing::TempDir dir;
+  const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
+  testing::WriteFile(a, input);
+  testing::WriteFile(b, input);
+  struct Case {
+    const char* memory;
+    bool raised;
+  } cases[] = {{"100", true}, {"1k", true}, {"1048575", true}, {"1M", false}, {"3M", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memory);
+    const Ran r = RunLine({"-q", "--memory", c.memory, a, b});
+    EXPECT_EQ(r.status, kExitDone) << r.err;
+    const std::string said = "chenglan-dedup-cli: --memory "s +
+                             (c.memory == "1k"s ? "1024" : c.memory) +
+                             " is raised to 1M, the least a run works with\n";
+    EXPECT_EQ(r.err, c.raised ? said : "");
+    EXPECT_TRUE(testing::ReadFile(Out(a)) == expected.output);
+    EXPECT_TRUE(testing::ReadFile(Out(b)) == expected.output);
+  }
+}
+
+// A file system whose folders take no new file.
+class NoScratchFileSystem final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
+    error = "cannot create a scratch file in " + folder + ": Permission denied";
+    return nullptr;
+  }
+};
+
+// A --temp-dir where no scratch file can be made ends the command before any
+// run, even when no run would need pieces: nothing read, logged or written.
+TEST(CliRun, TempDirRefusedBeforeAnyRun) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("in.txt"), file = dir.Path("plain.txt");
+  testing::WriteFile(in, kInput);
+  testing::WriteFile(file, "x");
+  NoScratchFileSystem refusing(&SystemFileSystem());
+  struct Case {
+    const char* name;
+    std::string folder;
+    FileSystem* files;
+  } cases[] = {
+      {"missing", dir.Path("gone"), nullptr},
+      {"a file", file, nullptr},
+      {"not writable", dir.Dir().string(), &refusing},
+  };
+  for (const Case& c : cases) {
+    for (const bool unionAll : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (unionAll ? ", union" : ""));
+      std::vector<std::string> args{"--temp-dir", c.folder, in};
+      if (unionAll) args.insert(args.begin(), {"--union", "-o", dir.Path("all.txt")});
+      const Ran r = RunLine(args, c.files);
+      EXPECT_EQ(r.status, kExitFailed);
+      EXPECT_EQ(r.err.rfind("chenglan-dedup-cli: --temp-dir: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.folder), std::string::npos) << r.err;
+      EXPECT_EQ(r.progress, std::vector<std::string>{});
+      EXPECT_FALSE(testing::Exists(Out(in)));
+      EXPECT_FALSE(testing::Exists(dir.Path("all.txt")));
+    }
+  }
+  EXPECT_EQ(RunLine({"-q", "--temp-dir", dir.Dir().string(), in}).status, kExitDone)
+      << "a folder that takes files";
+  EXPECT_EQ(testing::ReadFile(Out(in)), kOutput);
 }
 
 TEST(CliRun, NamedOutputQuietAndModeTwo) {
@@ -350,7 +428,7 @@ TEST(CliRun, MemoryAboveTheAddressSpaceIsLoweredAndSaid) {
        "chenglan-dedup-cli: --memory lowered to 636M, what this process's address space "
        "can give\n"},
       {"600M", ""},
-      {"64K", ""},
+      {"1M", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.memory);
