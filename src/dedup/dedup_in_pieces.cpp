@@ -212,15 +212,11 @@ class PiecesDedup {
     return static_cast<size_t>(std::clamp<uint64_t>(buffers, 2, kMostRunsAtOnce));
   }
 
-  // A quarter of the budget for the runs' buffers; the rest for a line longer
-  // than them.
+  // A quarter of the budget for the runs' buffers, whatever their lines'
+  // length: a line longer than its buffer is never held whole.
   size_t BufferFor(size_t runs) const {
     return static_cast<size_t>(
         std::clamp<uint64_t>(budget_ / 4 / std::max<size_t>(runs, 1), 64, kLargestRunBuffer));
-  }
-  size_t MaxLine() const {
-    return static_cast<size_t>(
-        std::min<uint64_t>(budget_ - budget_ / 4, std::numeric_limits<size_t>::max() / 2));
   }
 
   std::function<void(uint64_t, uint64_t)> MergeMeter() const {
@@ -243,7 +239,10 @@ class PiecesDedup {
             runs_.begin() + static_cast<std::ptrdiff_t>(first),
             runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fanIn, runs_.size())));
         writer.Begin();
-        if (!MergeOrFail(group, [&writer](std::string_view line) { writer.AppendLine(line); })) {
+        auto toRun = [&writer](std::string_view part, bool ends) {
+          writer.AppendLinePart(part, ends);
+        };
+        if (!MergeOrFail(group, toRun)) {
           writer.End(merged);
           return;
         }
@@ -265,8 +264,16 @@ class PiecesDedup {
       BlockWriter out(*file, written_);
       // Both walks give the same bytes; neither leaves the output empty, and
       // the merge then only counts.
-      std::function<void(std::string_view)> sink;
-      if (mode != 0) sink = [&out](std::string_view line) { out.AppendLine(line); };
+      MergeOut sink;
+      if (mode != 0) {
+        sink = [&out](std::string_view part, bool ends) {
+          if (ends) {
+            out.AppendLine(part);
+          } else {
+            out.AppendPart(part);
+          }
+        };
+      }
       if (!MergeOrFail(runs_, sink, &distinct)) return;
       written = out.Finish();
     }
@@ -292,11 +299,11 @@ class PiecesDedup {
     job_.log(messages::kFinished, kColourProgress);
   }
 
-  bool MergeOrFail(const std::vector<SortedRunExtent>& runs,
-                   const std::function<void(std::string_view)>& out, uint64_t* distinct = nullptr) {
+  bool MergeOrFail(const std::vector<SortedRunExtent>& runs, const MergeOut& out,
+                   uint64_t* distinct = nullptr) {
     try {
       const uint64_t n =
-          MergeSortedRuns(*scratch_, runs, BufferFor(runs.size()), MaxLine(), out, MergeMeter());
+          MergeSortedRuns(*scratch_, runs, BufferFor(runs.size()), out, MergeMeter());
       if (distinct) *distinct = n;
       return true;
     } catch (const ScratchFailure& failure) {

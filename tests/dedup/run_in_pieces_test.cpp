@@ -178,20 +178,11 @@ TEST(DedupInPieces, EdgeShapes) {
   };
   for (const auto& c : cases) {
     const testing::ReferenceResult expected = testing::ReferenceDedup(c.input, 1);
-    size_t longest = 0;  // of the texts, as the output holds them
-    for (size_t p = 0, q; (q = expected.output.find("\r\n", p)) != std::string::npos; p = q + 2) {
-      longest = std::max(longest, q - p);
-    }
     for (uint64_t budget : {16, 40, 100, 700}) {
       for (size_t readsOf : {0, 3}) {
         SCOPED_TRACE(c.name + ", budget " + std::to_string(budget) + ", reads of " +
                      std::to_string(readsOf));
         const Result r = RunPieces(c.input, 2, budget, 0, readsOf);
-        if (longest > budget - budget / 4 &&
-            r.outcome.status == DedupOutcome::Status::OutOfMemory) {
-          EXPECT_EQ(r.output, "") << "nothing written";
-          continue;
-        }
         ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
         EXPECT_EQ(r.output, expected.output);
         EXPECT_EQ(r.outcome.lines, static_cast<uint64_t>(expected.lines));
@@ -271,13 +262,36 @@ TEST(DedupInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
   EXPECT_EQ(log, SixLines(outcome.duplicates));
 }
 
-TEST(DedupInPieces, ALineLongerThanTheBudgetMayRunOutOfMemoryAndWritesNothing) {
-  Setting s("a\r\n" + std::string(5000, 'L') + "\r\nb\r\n" + std::string(5000, 'L'), 1000);
-  const DedupOutcome outcome = RunDedup(
-      "in", [] { return 1; }, [] { return 0; }, s.options);
-  EXPECT_EQ(outcome.status, DedupOutcome::Status::OutOfMemory);
-  EXPECT_EQ(s.log.back(), msg::kOutOfMemory);
-  EXPECT_EQ(s.memory.files[OutputPathFor("in")], "earlier");
+// Lines several times the budget: never held whole, compared and passed on in
+// blocks from the disk, through a merge of one pass and of several.
+TEST(DedupInPieces, LinesOfFourTimesTheBudgetAsInMemory) {
+  constexpr uint64_t kBudget = 1000;
+  const std::string l(4 * kBudget, 'L');
+  const std::string x(4 * kBudget, 'x');
+  struct Case {
+    std::string name, input;
+  } cases[] = {
+      {"two equal long lines among short ones", "a\r\n" + l + "\r\nb\r\n" + l},
+      {"equal up to their last byte", x + "1\r\n" + x + "2\r\n" + x + "1\r\nx\r\n" + x + "2"},
+      {"one the start of the other", l + "\r\n" + l + "L\r\n" + l + "\r\n" + l.substr(9)},
+      {"a NUL cuts one equal to the other", l + "\0tail\r\n"s + l + "\r\n" + l + "\0\r\n"s},
+      {"a long line against a short one with its start", "LL\r\n" + l + "\r\nLLL\r\nL\r\n" + l},
+  };
+  for (const auto& c : cases) {
+    for (int mode : {1, 2}) {
+      const testing::ReferenceResult expected = testing::ReferenceDedup(c.input, mode);
+      for (size_t fanIn : {0, 2}) {
+        SCOPED_TRACE(c.name + ", mode " + std::to_string(mode) + ", fan-in " +
+                     std::to_string(fanIn));
+        const Result r = RunPieces(c.input, mode, kBudget, fanIn, 7);
+        ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
+        EXPECT_GE(r.scratchFiles, 1) << "done in pieces";
+        EXPECT_TRUE(r.output == expected.output);
+        EXPECT_EQ(r.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
+        EXPECT_EQ(r.log, SixLines(r.outcome.duplicates));
+      }
+    }
+  }
 }
 
 // Where the address space is cut up, a piece's block may find no room although

@@ -333,24 +333,24 @@ TEST(CliOutOfMemory, AMemoryLargerThanTheAddressSpaceGivesIsLoweredSaidAndWorks)
       << ended.err;
 }
 
-TEST(CliOutOfMemory, ALineLongerThanTheBudgetIsReportedAndWritesNothing) {
+TEST(CliOutOfMemory, LinesLongerThanTheBudgetAreDedupedWithinTheLimit) {
 #ifdef CHENGLAN_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   testing::TempDir dir;
   // Two lines of 40 MB under a limit that leaves the smallest budget: the
-  // merge cannot hold them, whatever it does.
+  // merge compares and writes them in blocks, never holding one whole.
   const std::string line(40 << 20, 'L');
   const std::string input = "a\r\n" + line + "\r\nb\r\n" + line + "x";
   const Snapshot before = {{"list.txt", FileEntry(input)}, {Out("list.txt"), FileEntry(kEarlier)}};
   ASSERT_TRUE(testing::MakeEntries(dir.Dir().string(), before));
   const auto ended = testing::RunToEnd({kCli, dir.Path("list.txt")}, {.addressSpace = 112 << 20});
   EXPECT_EQ(ended.signal, 0) << "no crash";
-  EXPECT_EQ(ended.exitCode, 1) << ended.err;
-  ExpectReason(ended, {"out of memory"});
-  EXPECT_NE(ended.out.find(messages::kOutOfMemory), std::string::npos) << ended.out;
-  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) == before)
-      << "input and earlier output unchanged, no temporary file";
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  const std::string output = "b\r\na\r\n" + line + "x\r\n" + line + "\r\n";
+  EXPECT_TRUE(TakeSnapshot(dir.Dir().string()) ==
+              (Snapshot{{"list.txt", FileEntry(input)}, {Out("list.txt"), FileEntry(output)}}))
+      << "input unchanged, the whole output, no temporary file";
 }
 
 }  // namespace

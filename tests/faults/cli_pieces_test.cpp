@@ -71,7 +71,8 @@ TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
 
 TEST(CliPiecesFaults, ATempFolderThatCannotBeWrittenIsReported) {
   testing::TempDir dir;
-  const auto lines = testing::DistinctHexLines(2000);
+  // More than the least budget: a run in pieces.
+  const auto lines = testing::DistinctHexLines(60000);
   const Snapshot before = {{"list.txt", FileEntry(lines.input)},
                            {Out("list.txt"), FileEntry(kEarlier)},
                            {"a-file", FileEntry("not a folder")}};
@@ -79,16 +80,16 @@ TEST(CliPiecesFaults, ATempFolderThatCannotBeWrittenIsReported) {
   for (const std::string& temp : {dir.Path("missing"), dir.Path("a-file")}) {
     SCOPED_TRACE(temp);
     const auto ended =
-        testing::RunToEnd({kCli, "--memory", "8K", "--temp-dir", temp, dir.Path("list.txt")});
+        testing::RunToEnd({kCli, "--memory", "1M", "--temp-dir", temp, dir.Path("list.txt")});
     EXPECT_EQ(ended.exitCode, 1) << ended.out;
     EXPECT_NE(ended.err.find(temp), std::string::npos) << "names the folder: " << ended.err;
-    EXPECT_NE(ended.out.find(messages::kWriteFailed), std::string::npos) << ended.out;
+    EXPECT_EQ(ended.out, "") << "refused before the run began";
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before);
   }
   SCOPED_TRACE("a temp folder elsewhere: the output's folder gets no scratch file");
   testing::TempDir elsewhere;
   const auto ended = testing::RunToEnd(
-      {kCli, "--memory", "8K", "--temp-dir", elsewhere.Dir().string(), dir.Path("list.txt")});
+      {kCli, "--memory", "1M", "--temp-dir", elsewhere.Dir().string(), dir.Path("list.txt")});
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
   EXPECT_TRUE(testing::ReadFile(dir.Path(Out("list.txt"))) == lines.output);
   EXPECT_EQ(TakeSnapshot(elsewhere.Dir().string()), Snapshot{});

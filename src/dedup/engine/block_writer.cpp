@@ -85,16 +85,18 @@ void BlockWriter::HandOver() {
   filling_ = filling_ == blocks_.get() ? blocks_.get() + capacity_ : blocks_.get();
 }
 
-void BlockWriter::AppendLong(std::string_view text) {
+void BlockWriter::AppendLong(std::string_view text, std::string_view end) {
   HandOver();
-  if (text.size() + end_.size() <= capacity_) {
-    AppendLine(text);
+  if (text.size() + end.size() <= capacity_) {
+    std::char_traits<char>::copy(filling_, text.data(), text.size());
+    std::char_traits<char>::copy(filling_ + text.size(), end.data(), end.size());
+    used_ = text.size() + end.size();
     return;
   }
   // Longer than a block: straight through, once the writing thread is idle.
   std::unique_lock<std::mutex> lock(mutex_);
   if (writer_.joinable()) WaitIdle(lock);
-  if (ok_) ok_ = write_(text) && write_(end_);
+  if (ok_) ok_ = write_(text) && (end.empty() || write_(end));
 }
 
 bool BlockWriter::Finish() {

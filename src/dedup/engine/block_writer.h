@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "system/file_system.h"
 #include "engine/line_scan.h"
+#include "system/file_system.h"
 
 namespace chenglan {
 
@@ -40,7 +40,17 @@ class BlockWriter {
       if (end_.size() == 2) at[1] = end_[1];
       used_ += text.size() + end_.size();
     } else {
-      AppendLong(text);
+      AppendLong(text, end_);
+    }
+  }
+  // Appends part of a line's text, which a later AppendLine ends: for lines
+  // that are never held whole.
+  void AppendPart(std::string_view part) {
+    if (part.size() <= capacity_ - used_) {
+      std::char_traits<char>::copy(filling_ + used_, part.data(), part.size());
+      used_ += part.size();
+    } else {
+      AppendLong(part, {});
     }
   }
   // Writes what is still held and waits for it; false when any write failed.
@@ -49,7 +59,8 @@ class BlockWriter {
   bool Finish();
 
  private:
-  void AppendLong(std::string_view text);
+  // text, then end, when they do not fit the block being filled.
+  void AppendLong(std::string_view text, std::string_view end);
   // Gives the filled block to the writing thread and takes the other one.
   void HandOver();
   // Until the writing thread has nothing in hand; throws what it caught.

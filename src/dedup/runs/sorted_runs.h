@@ -37,6 +37,14 @@ class SortedRunWriter {
   // Opens a run.
   void Begin() { begin_ = written_; }
   void AppendLine(std::string_view line) { writer_->AppendLine(line); }
+  // A line in parts, ended by the part where ends is true.
+  void AppendLinePart(std::string_view part, bool ends) {
+    if (ends) {
+      writer_->AppendLine(part);
+    } else {
+      writer_->AppendPart(part);
+    }
+  }
   // Closes the run; false when a write failed (the file's Error says why).
   bool End(std::vector<SortedRunExtent>& runs);
 
@@ -54,38 +62,56 @@ class SortedRunWriter {
   std::unique_ptr<BlockWriter> writer_;
 };
 
-// The lines of one run, read in large blocks. A line longer than the buffer
-// grows it, up to maxLine; a longer one throws std::bad_alloc.
+// A line of a run as the merge holds it: its bytes, or only the first of them
+// when it is longer than a cursor's buffer; all of them lie in the scratch
+// file from at on.
+struct RunLine {
+  std::string_view head;
+  uint64_t size = 0;
+  uint64_t at = 0;
+  bool Whole() const { return head.size() == size; }
+};
+
+// The lines of one run, read in blocks of a fixed size. A line longer than the
+// block is never held: only its first bytes and where it lies.
 class SortedRunCursor {
  public:
-  SortedRunCursor(ScratchFile& file, SortedRunExtent extent, size_t bufferSize, size_t maxLine);
+  SortedRunCursor(ScratchFile& file, SortedRunExtent extent, size_t bufferSize);
   // The next line; false after the last. Throws ScratchFailure when the file
   // cannot be read.
   bool Next();
-  std::string_view Line() const { return line_; }
+  const RunLine& Line() const { return line_; }
   // The line's first eight bytes as a number, in the lines' order.
   uint64_t Key() const { return key_; }
   uint64_t Consumed() const { return pos_ - extent_.begin - (filled_ - next_); }
 
  private:
+  // After a buffer full of one line's bytes: reads on to its end.
+  void SkipLongLine();
+
   ScratchFile& file_;
   SortedRunExtent extent_;
   uint64_t pos_;  // next byte of the file to read
-  size_t maxLine_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_;
   size_t next_ = 0;  // where the line after the current one begins
   size_t filled_ = 0;
-  std::string_view line_;
+  std::string head_;  // the first bytes of a long line
+  RunLine line_;
   uint64_t key_ = 0;
 };
+
+// Where a merge passes its lines: each whole, ends true; a long one in parts,
+// ends true with the last.
+using MergeOut = std::function<void(std::string_view part, bool ends)>;
 
 // Merges the runs of a scratch file in descending order, each distinct line
 // once, into out (when empty the lines are only counted). Returns how many
 // lines were passed on. progress(done, total) is told the run bytes read now
-// and then.
-uint64_t MergeSortedRuns(ScratchFile& file, const std::vector<SortedRunExtent>& runs, size_t bufferSize,
-                   size_t maxLine, const std::function<void(std::string_view)>& out,
-                   const std::function<void(uint64_t, uint64_t)>& progress);
+// and then. Each run is read through a buffer of bufferSize bytes, whatever
+// the length of its lines.
+uint64_t MergeSortedRuns(ScratchFile& file, const std::vector<SortedRunExtent>& runs,
+                         size_t bufferSize, const MergeOut& out,
+                         const std::function<void(uint64_t, uint64_t)>& progress);
 
 }  // namespace chenglan
