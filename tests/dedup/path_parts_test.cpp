@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "messages.h"
 #include "run_dedup.h"
 #include "system/path_parts.h"
 #include "temp_dir.h"
@@ -118,20 +119,32 @@ TEST(InFolder, OneSeparatorBetweenFolderAndName) {
 TEST(SplitPath, APiecesRunFindsTheFolderOfAnOutputWithAnOddName) {
   testing::TempDir dir;
 #ifdef _WIN32
-  const std::string name = "odd name.txt";
+  // 乗 is 0x81 0x5C in the GBK code page that the tests run under: a cut at
+  // its second byte names a folder that does not exist.
+  ASSERT_TRUE(testing::MakeDirectory(dir.Path("\x81\x5c")));
+  const std::string names[] = {"odd name.txt", "\x81\x5c\\list.txt", "\x81\x5c\\\x81\x5c.txt"};
 #else
-  const std::string name = "back\\slash.txt";
+  const std::string names[] = {"back\\slash.txt"};
 #endif
   std::string list;
   for (int i = 0; i < 4000; ++i) list += std::to_string(i % 1000) + "\r\n";
-  testing::WriteFile(dir.Path(name), list);
-  DedupOptions options;
-  options.progress = [](std::string_view, int32_t) {};
-  options.memoryBudget = 4096;
-  const DedupOutcome outcome = RunDedup(
-      dir.Path(name), [] { return 1; }, [] { return 0; }, options);
-  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
-  EXPECT_EQ(outcome.duplicates, 3000u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    testing::WriteFile(dir.Path(name), list);
+    DedupOptions options;
+    options.progress = [](std::string_view, int32_t) {};
+    options.memoryBudget = 4096;
+    bool merged = false;
+    options.meter = [&merged](const DedupProgress& p) {
+      merged = merged || p.phase == DedupProgress::Phase::Merging;
+    };
+    const DedupOutcome outcome = RunDedup(
+        dir.Path(name), [] { return 1; }, [] { return 0; }, options);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
+    EXPECT_EQ(outcome.duplicates, 3000u);
+    EXPECT_TRUE(merged) << "done in pieces";
+    EXPECT_TRUE(testing::Exists(dir.Path(name) + messages::kOutputSuffix));
+  }
 }
 
 }  // namespace
