@@ -39,6 +39,12 @@ class MainWindow {
 
   const MainWindowControls& Controls() const { return controls_; }
 
+  // Called when the user's session ends (log-off, shut-down, restart) while
+  // the program runs: it removes the files being written. The system sends no
+  // console event to a process with windows, and may end the process as soon
+  // as the window has answered.
+  void OnSessionEnd(void (*removeFiles)()) { sessionEnd_ = removeFiles; }
+
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -52,6 +58,7 @@ class MainWindow {
   JobSettings settings_;
   MainWindowControls controls_;
   HWND focusBeforeDeactivation_ = nullptr;
+  void (*sessionEnd_)() = nullptr;
 };
 
 }  // namespace chenglan::win32

@@ -1,5 +1,5 @@
-// MainWindow's messages: the click of 按钮1, and keeping the keyboard focus on
-// a control the way a dialog does.
+// MainWindow's messages: the click of 按钮1, keeping the keyboard focus on a
+// control the way a dialog does, and the end of the user's session.
 #include "main_window.h"
 
 #include <commctrl.h>
@@ -58,6 +58,18 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(target);
       return 0;
     }
+    case WM_QUERYENDSESSION:
+      return TRUE;  // nothing to ask: the session may end
+    case WM_ENDSESSION:
+      // The session ends: the files being written go first, as when the
+      // window is closed, and the program ends as a closed window ends it.
+      if (wParam) {
+        if (sessionEnd_) sessionEnd_();
+        DestroyWindow(window);
+        // Sent, not posted: the loop's GetMessage would not return for it.
+        PostQuitMessage(0);
+      }
+      return 0;
     case WM_NEXTDLGCTL:
       // Sent by a multi-line edit box for Tab when the dialog keys are in use.
       if (LOWORD(lParam) != 0) {

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "console_title.h"
+#include "executable_folder.h"
 #include "file_dialog.h"
 #include "message_loop.h"
-#include "executable_folder.h"
 
 namespace chenglan::win32 {
 
@@ -17,6 +17,7 @@ std::unique_ptr<MainWindow> StartUp(JobSettings settings) {
 
 void ProgramMain(JobSettings settings, void (*beforeEnd)()) {
   const std::unique_ptr<MainWindow> window = StartUp(std::move(settings));
+  window->OnSessionEnd(beforeEnd);
   PumpMessages(window->Controls().window);
   // Never waits for a worker: the process ends here, and its threads with it.
   if (beforeEnd) beforeEnd();

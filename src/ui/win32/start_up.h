@@ -12,7 +12,8 @@ std::unique_ptr<MainWindow> StartUp(JobSettings settings);
 
 // StartUp, then the message loop while the window exists, then the end of the
 // process with exit code 0. A job still under way ends with the process, after
-// `beforeEnd` (which removes the file the job was writing).
+// `beforeEnd` (which removes the file the job was writing); when the user's
+// session ends, `beforeEnd` runs before the window answers the system.
 [[noreturn]] void ProgramMain(JobSettings settings, void (*beforeEnd)() = nullptr);
 
 // What the program's jobs use: the system's dialogs, console and files, and

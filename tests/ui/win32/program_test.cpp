@@ -3,8 +3,11 @@
 // waiting for the job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "main_window.h"
 #include "messages.h"
@@ -44,6 +47,9 @@ class Process {
     }
     return search.found;
   }
+
+  // Ends it at once, as the system ends a process when the session is over.
+  void Kill() const { TerminateProcess(info_.hProcess, 99); }
 
   // The exit code, or 259 (still active) if it has not ended within 60 s.
   DWORD WaitForExit() const {
@@ -121,6 +127,58 @@ TEST_F(ProgramTest, ClosingWhileTheDialogIsOpenEndsTheProgramAtOnceAndWritesNoth
   EXPECT_EQ(process.WaitForExit(), 0u);
   // Had the program waited for the job, the dialog would have answered and the run written this.
   EXPECT_FALSE(testing::Exists(input + messages::kOutputSuffix));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const testing::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Log-off, shut-down or restart while a job writes its output: the system
+// asks the window, then tells it the session ends, and may end the process at
+// once after that. The file being written is gone either way, the earlier
+// output is kept, and left to itself the program ends with exit code 0.
+TEST_F(ProgramTest, TheSessionEndingDuringAWriteLeavesNoFile) {
+  const std::string child = ProgramPath("CHENGLAN_PROGRAM_CHILD");
+  ASSERT_FALSE(child.empty()) << "set CHENGLAN_PROGRAM_CHILD to win32_program_child.exe";
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "ended by the system at once" : "left to end by itself");
+    testing::TempDir dir, markers;
+    const std::string marker = markers.Path("writing"), input = dir.Path("list.txt");
+    const std::string output = input + messages::kOutputSuffix;
+    testing::WriteFile(input, "b\r\na\r\nb");
+    testing::WriteFile(output, "earlier\r\n");
+    const std::vector<std::string> before = NamesIn(dir);
+    Process process(Quoted(child) + " --writing " + Quoted(marker) + " " + Quoted(input));
+    ASSERT_TRUE(process.Started()) << child;
+    const HWND window = process.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    PostMessageA(GetDlgItem(window, win32::kOpenButtonId), BM_CLICK, 0, 0);
+    for (int i = 0; i < 6000 && !testing::Exists(marker); ++i) Sleep(10);
+    ASSERT_TRUE(testing::Exists(marker)) << "the output is being written";
+    ASSERT_EQ(NamesIn(dir).size(), before.size() + 1) << "its file stands in the folder";
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                  10000, &answer),
+              0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the session may end";
+    ASSERT_NE(SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                  10000, &answer),
+              0);
+    if (killed) {
+      process.Kill();
+      EXPECT_EQ(process.WaitForExit(), 99u);
+    } else {
+      EXPECT_EQ(process.WaitForExit(), 0u);
+    }
+    EXPECT_EQ(NamesIn(dir), before) << "no file of the job is left";
+    EXPECT_EQ(testing::ReadFile(output), "earlier\r\n");
+  }
 }
 
 }  // namespace
