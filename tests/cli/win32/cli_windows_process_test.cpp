@@ -1,0 +1,110 @@
+// The Windows companion as a process, started the way cmd.exe starts it: the
+// command line as one text, which the program itself cuts into arguments and
+// whose wildcards it expands.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "messages.h"
+#include "temp_dir.h"
+
+namespace chenglan {
+namespace {
+
+std::string WindowsPathOf(std::string path) {
+  if (path.empty() || path[0] != '/') return path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+struct Ran {
+  DWORD exitCode = STILL_ACTIVE;
+  std::string out, err;
+};
+
+HANDLE Inherited(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs `chenglan-dedup-cli.exe arguments` in folder, standard output and
+// error to files of their own.
+Ran RunIn(const testing::TempDir& folder, const std::string& arguments) {
+  const char* cli = std::getenv("CHENGLAN_CLI");
+  Ran ran;
+  if (cli == nullptr) return ran;
+  testing::TempDir streams;
+  const std::string outPath = streams.Path("out"), errPath = streams.Path("err");
+  const HANDLE out = Inherited(outPath), err = Inherited(errPath);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  std::string line = "\"" + WindowsPathOf(cli) + "\" " + arguments;
+  const std::string dir = folder.Dir().string();
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                     &startup, &info)) {
+    WaitForSingleObject(info.hProcess, 60000);
+    GetExitCodeProcess(info.hProcess, &ran.exitCode);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  ran.out = testing::ReadFile(outPath);
+  ran.err = testing::ReadFile(errPath);
+  return ran;
+}
+
+TEST(CliWindowsProcess, WildcardsInFileArgumentsAreExpandedByTheProgram) {
+  testing::TempDir dir;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) testing::WriteFile(dir.Path(name), "x\r\nx");
+  testing::WriteFile(dir.Path("notes.csv"), "y\r\ny");
+  auto outputOf = [&dir](const std::string& name) {
+    const std::string path = dir.Path(name) + messages::kOutputSuffix;
+    return testing::Exists(path) ? testing::ReadFile(path) : "<none>";
+  };
+
+  // One pattern for three files: each gets its output, as if named one by one.
+  Ran ran = RunIn(dir, "-q *.txt");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(outputOf(name), "x\r\n") << name;
+  EXPECT_EQ(outputOf("notes.csv"), "<none>");
+
+  // ? stands for one character.
+  ran = RunIn(dir, "-q notes.c?v");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  EXPECT_EQ(outputOf("notes.csv"), "y\r\n");
+
+  // A pattern that matches nothing is a name like any other: it cannot be opened.
+  ran = RunIn(dir, "-q ?.csv");
+  EXPECT_EQ(ran.exitCode, 1u);
+  EXPECT_NE(ran.err.find("cannot open ?.csv"), std::string::npos) << ran.err;
+}
+
+// Both streams carry bytes as written: the output's lines and the progress
+// lines end with one CR LF each, never with a CR added by a text mode.
+TEST(CliWindowsProcess, StandardOutputAndErrorAreBinary) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("in.txt"), "b\r\na\r\nb");
+  const Ran ran = RunIn(dir, "-o - in.txt");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  EXPECT_EQ(ran.out, "b\r\na\r\n");
+  // Six progress lines, each ended once.
+  size_t ends = 0;
+  for (size_t at = ran.err.find("\r\n"); at != std::string::npos; at = ran.err.find("\r\n", at + 2))
+    ++ends;
+  EXPECT_EQ(ends, 6u) << ran.err;
+  EXPECT_EQ(ran.err.find("\r\r"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find(messages::kFinished), std::string::npos) << ran.err;
+}
+
+}  // namespace
+}  // namespace chenglan
