@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // Progress lines carry their own CR LF; no text mode may add another CR.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   chenglan::RemoveTemporariesOnEnding(live);
   const auto files = chenglan::NewSystemFileSystem(&live);
