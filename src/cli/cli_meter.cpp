@@ -1,6 +1,9 @@
 #include "cli_meter.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "cli_progress.h"
 
 namespace chenglan::cli {
 
@@ -13,8 +16,23 @@ std::string MeterLine(const DedupProgress& progress, double seconds) {
   return line;
 }
 
-TerminalMeter::TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now)
-    : err_(std::move(err)), now_(std::move(now)) {}
+std::optional<MeterErase> MeterEraseFor(bool isTerminal, const char* term,
+                                        const std::function<bool()>& turnOnCodes) {
+  if (!isTerminal || !CursorCommandsWork(term)) return std::nullopt;
+  return turnOnCodes() ? MeterErase::Codes : MeterErase::Spaces;
+}
+
+TerminalMeter::TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now,
+                             MeterErase erase)
+    : err_(std::move(err)), now_(std::move(now)), erase_(erase) {}
+
+std::string TerminalMeter::Drawing(const std::string& line) {
+  std::string drawing = "\r" + line;
+  if (erase_ == MeterErase::Codes) return drawing + "\x1b[K";
+  if (line.size() < drawnWidth_) drawing.append(drawnWidth_ - line.size(), ' ');
+  drawnWidth_ = std::max(drawnWidth_, line.size());
+  return drawing;
+}
 
 void TerminalMeter::Update(const DedupProgress& progress) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -32,10 +50,7 @@ void TerminalMeter::Update(const DedupProgress& progress) {
   if (lastDraw_ >= 0 && now - lastDraw_ < 0.2 && progress.done != progress.total) return;
   lastDraw_ = now;
   // Back to the line's start, the line, and the rest of the old one cleared.
-  std::string line = "\r";
-  line += MeterLine(progress, now - phaseStart_);
-  line += "\x1b[K";
-  err_(line);
+  err_(Drawing(MeterLine(progress, now - phaseStart_)));
   drawn_ = true;
 }
 
@@ -46,7 +61,14 @@ void TerminalMeter::Erase() {
 
 void TerminalMeter::EraseLocked() {
   if (!drawn_) return;
-  err_("\r\x1b[K");
+  if (erase_ == MeterErase::Codes) {
+    err_("\r\x1b[K");
+  } else {
+    std::string blank(drawnWidth_ + 2, ' ');  // CR, spaces over the line, CR
+    blank.front() = blank.back() = '\r';
+    err_(blank);
+    drawnWidth_ = 0;
+  }
   drawn_ = false;
   lastDraw_ = -1;  // drawn again at the next word
 }

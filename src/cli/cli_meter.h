@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,23 @@ namespace chenglan::cli {
 // "reading  42%  310 MB/s": seconds is the time the phase has taken so far.
 std::string MeterLine(const DedupProgress& progress, double seconds);
 
+// How the meter clears what it drew: with the terminal's erase-line command,
+// or, on a console that refuses such commands (the classic console of Windows
+// 7 and 8, or one whose virtual-terminal processing is off), by writing spaces
+// over it.
+enum class MeterErase { Codes, Spaces };
+
+// The meter's way on standard error, or none: only on a terminal that can take
+// cursor commands (term); codes when turnOnCodes, asked then, says the console
+// takes them, else spaces.
+std::optional<MeterErase> MeterEraseFor(bool isTerminal, const char* term,
+                                        const std::function<bool()>& turnOnCodes);
+
 class TerminalMeter {
  public:
   // err writes to the terminal; now tells seconds from any fixed moment.
-  TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now);
+  TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now,
+                MeterErase erase = MeterErase::Codes);
   // Draws the line anew, at most five times a second; Done erases it.
   void Update(const DedupProgress& progress);
   // Erases the line if it is drawn.
@@ -25,6 +39,8 @@ class TerminalMeter {
 
  private:
   void EraseLocked();
+  // "\r" and the line, and what clears the rest of the line drawn before.
+  std::string Drawing(const std::string& line);
 
   std::mutex mutex_;  // runs tell their progress from more than one thread
   std::function<void(std::string_view)> err_;
@@ -33,6 +49,8 @@ class TerminalMeter {
   DedupProgress::Phase phase_ = DedupProgress::Phase::Done;
   double phaseStart_ = 0;
   double lastDraw_ = -1;
+  MeterErase erase_;
+  size_t drawnWidth_ = 0;  // the widest line drawn since the last erase, for spaces
 };
 
 }  // namespace chenglan::cli

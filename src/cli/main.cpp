@@ -2,6 +2,7 @@
 //                    [--memory SIZE] [--temp-dir DIR] [-q] FILE...
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -75,16 +76,21 @@ int main(int argc, char** argv) {
   // Long runs show a meter on standard error while it is a terminal; it is
   // erased before each progress line, which may go to the same screen.
   // (Not <chrono>: its texts do not convert to the Windows build's code page.)
-  chenglan::cli::TerminalMeter meter(env.err, [] {
+  const std::optional<chenglan::cli::MeterErase> erase = chenglan::cli::MeterEraseFor(
+      isatty(fileno(stderr)) != 0, term, chenglan::TurnOnStderrTerminalCodes);
+  chenglan::cli::TerminalMeter meter(
+      env.err,
+      [] {
 #ifdef _WIN32
-    return static_cast<double>(GetTickCount64()) / 1e3;
+        return static_cast<double>(GetTickCount64()) / 1e3;
 #else
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 #endif
-  });
-  if (isatty(fileno(stderr)) && chenglan::cli::CursorCommandsWork(term)) {
+      },
+      erase.value_or(chenglan::cli::MeterErase::Codes));
+  if (erase) {
     env.meter = [&meter](const chenglan::DedupProgress& p) { meter.Update(p); };
     auto erasingFirst = [&meter](chenglan::ProgressSink lines) -> chenglan::ProgressSink {
       return [&meter, lines](std::string_view message, int32_t colour) {

@@ -31,6 +31,10 @@ class Console {
 };
 // The console behind standard output, looked up afresh.
 std::unique_ptr<Console> OpenStdoutConsole();
+// Turns on the cursor commands of the console behind standard error (its
+// virtual-terminal processing, which Windows 10 and later have); false where
+// it refuses them. A terminal elsewhere takes them as they are.
+bool TurnOnStderrTerminalCodes();
 
 // Foreground bits of a colour number (1 black ... 16 bright white, anything
 // else white) on a black background.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,88 @@ TEST(CliMeter, RedrawnInPlaceAtMostFiveTimesASecondAndErased) {
                          "\rmerging   2%  0 MB/s\x1b[K",
                          "\r\x1b[K",
                      }));
+}
+
+// A console double that shows what the classic Windows console shows: it
+// acts on CR and prints everything else, ESC included, so the screen row is
+// what remains after each write.
+class ClassicConsoleRow {
+ public:
+  void Write(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\r') {
+        column_ = 0;
+        continue;
+      }
+      if (column_ < row_.size()) {
+        row_[column_] = c;
+      } else {
+        row_ += c;
+      }
+      ++column_;
+    }
+  }
+  // The row without the blanks at its end.
+  std::string Shown() const { return row_.substr(0, row_.find_last_not_of(' ') + 1); }
+
+ private:
+  std::string row_;
+  size_t column_ = 0;
+};
+
+TEST(CliMeter, WhereTheConsoleRefusesCodesSpacesClearTheLine) {
+  ClassicConsoleRow row;
+  double now = 100;
+  TerminalMeter meter([&](std::string_view s) { row.Write(s); }, [&] { return now; },
+                      MeterErase::Spaces);
+  meter.Update({Phase::Reading, 999'000'000, 1'000'000'000});
+  now += 1;
+  EXPECT_EQ(row.Shown(), "reading  99%  0 MB/s");
+  meter.Update({Phase::Merging, 1, 1'000'000'000});  // a shorter line over a longer one
+  EXPECT_EQ(row.Shown(), "merging   0%  0 MB/s");
+  now += 1;
+  meter.Update({Phase::Merging, 500'000'000, 1'000'000'000});
+  EXPECT_EQ(row.Shown(), "merging  50%  500 MB/s");
+  now += 100;
+  meter.Update({Phase::Merging, 510'000'000, 1'000'000'000});
+  EXPECT_EQ(row.Shown(), "merging  51%  5 MB/s") << "the longer line's tail is cleared";
+  meter.Erase();
+  EXPECT_EQ(row.Shown(), "") << "erased, and the cursor back at the row's start";
+  row.Write("9日14时5分9秒|排序完毕");
+  EXPECT_EQ(row.Shown(), "9日14时5分9秒|排序完毕");
+
+  // The same meter with codes leaves signs on such a console.
+  ClassicConsoleRow codes;
+  TerminalMeter coded([&](std::string_view s) { codes.Write(s); }, [&] { return now; });
+  coded.Update({Phase::Reading, 1, 2});
+  EXPECT_NE(codes.Shown().find('\x1b'), std::string::npos);
+}
+
+TEST(CliMeter, CodesWhereTheConsoleTakesThemSpacesWhereItRefuses) {
+  struct Case {
+    const char* name;
+    bool isTerminal;
+    const char* term;
+    bool consoleTakesCodes;
+    std::optional<MeterErase> erase;
+    bool asked;  // whether the console was asked to take codes
+  } const cases[] = {
+      {"redirected: no meter", false, nullptr, true, std::nullopt, false},
+      {"a dumb terminal: no meter", true, "dumb", true, std::nullopt, false},
+      {"Windows 10 console", true, nullptr, true, MeterErase::Codes, true},
+      {"Windows 7 console, refused", true, nullptr, false, MeterErase::Spaces, true},
+      {"xterm", true, "xterm-256color", true, MeterErase::Codes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool asked = false;
+    const auto erase = MeterEraseFor(c.isTerminal, c.term, [&] {
+      asked = true;
+      return c.consoleTakesCodes;
+    });
+    EXPECT_EQ(erase, c.erase);
+    EXPECT_EQ(asked, c.asked);
+  }
 }
 
 }  // namespace

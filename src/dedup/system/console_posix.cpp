@@ -52,4 +52,6 @@ class TerminalConsole final : public Console {
 
 std::unique_ptr<Console> OpenStdoutConsole() { return std::make_unique<TerminalConsole>(); }
 
+bool TurnOnStderrTerminalCodes() { return true; }
+
 }  // namespace chenglan

@@ -35,4 +35,14 @@ class Win32Console final : public Console {
 
 std::unique_ptr<Console> OpenStdoutConsole() { return std::make_unique<Win32Console>(); }
 
+bool TurnOnStderrTerminalCodes() {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(err, &mode)) return false;
+  // The classic console of Windows 7 and 8 refuses the flag, and shows ESC
+  // as a sign instead of acting on it.
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 }  // namespace chenglan
