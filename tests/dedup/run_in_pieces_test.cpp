@@ -138,6 +138,74 @@ TEST(DedupInPieces, MoreRunsThanOnePassHoldsTakeMorePasses) {
   EXPECT_EQ(passes.outcome.duplicates, static_cast<uint64_t>(expected.duplicates));
 }
 
+// Lines alike in their first 8, 16, 64 bytes and more, as URLs, paths and
+// Chinese text are: the merge orders lines by their first eight bytes at once
+// and must then compare the rest. Tails differ in their last byte, are
+// beginnings of each other, or hold bytes of 0x80 and above.
+std::string SharedPrefixInput(std::mt19937& rng, const std::vector<std::string>& prefixes,
+                              size_t lines) {
+  const char alphabet[] = {'0', '1', '9', 'a', 'z', '/', '\x80', '\xff'};
+  std::vector<std::string> pool;
+  for (int i = 0; i < 48; ++i) {
+    std::string tail;
+    for (size_t k = rng() % 7; k > 0; --k) tail += alphabet[rng() % sizeof alphabet];
+    pool.push_back(prefixes[rng() % prefixes.size()] + tail);
+  }
+  for (const std::string& prefix : prefixes) pool.push_back(prefix);
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) text += pool[rng() % pool.size()] + "\r\n";
+  return text;
+}
+
+TEST(DedupInPieces, LinesWithLongSharedBeginningsMergeAsInMemory) {
+  std::mt19937 rng(24);
+  const std::string url = "https://www.example.com/catalogue/item?id=";
+  const std::string path = "/home/chenglan/documents/projects/2026/reports/quarterly/";
+  const std::string chinese = "中华人民共和国国家标准中华人民共和国";
+  struct Family {
+    const char* name;
+    std::vector<std::string> prefixes;
+  } families[] = {
+      {"8 bytes alike", {"abcdefgh"}},
+      {"16 bytes alike", {"0123456789abcdef"}},
+      {"64 bytes alike", {std::string(64, 'k')}},
+      {"200 bytes alike, longer than a run's buffer", {std::string(200, 'm')}},
+      {"URLs", {url, url + "0", "http://www.example.com/"}},
+      {"paths", {path, path + "2025/", path.substr(0, 20)}},
+      {"Chinese text whose first characters repeat", {chinese, chinese + "标准", "中华人民"}},
+  };
+  struct Budget {
+    const char* name;
+    uint64_t budget;
+    size_t fanIn;
+    bool passes;  // more than one merge pass
+  } budgets[] = {
+      {"runs merged two at a time", 600, 2, true},
+      {"three at a time, larger pieces", 2000, 3, true},
+      {"many runs in one pass", 1500, 1000, false},
+  };
+  for (const Family& family : families) {
+    const std::string input = SharedPrefixInput(rng, family.prefixes, 300);
+    const Result inMemory = RunPieces(input, 1, uint64_t{1} << 40);
+    ASSERT_EQ(inMemory.output, testing::ReferenceDedup(input, 1).output) << family.name;
+    for (const Budget& b : budgets) {
+      for (int mode : {1, 2}) {
+        SCOPED_TRACE(std::string(family.name) + ", " + b.name + ", mode " + std::to_string(mode));
+        const Result r = RunPieces(input, mode, b.budget, b.fanIn);
+        ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
+        EXPECT_EQ(r.output, inMemory.output);
+        EXPECT_EQ(r.outcome.lines, inMemory.outcome.lines);
+        EXPECT_EQ(r.outcome.duplicates, inMemory.outcome.duplicates);
+        if (b.passes) {
+          EXPECT_GT(r.scratchFiles, 1) << "more than one merge pass";
+        } else {
+          EXPECT_EQ(r.scratchFiles, 1);
+        }
+      }
+    }
+  }
+}
+
 // Every place of a piece's end, a read's end and a CR LF against each other:
 // the budget moves the cuts one byte at a time.
 TEST(DedupInPieces, CrLfSplitAtEveryPieceBoundary) {
