@@ -306,6 +306,40 @@ TEST(DedupInPieces, LineEndRulesAndAMarkAsInMemory) {
   }
 }
 
+// Under the auto rule every LF ends a line and a CR right before it goes with
+// it, however reads and pieces cut the two apart; the first line end says how
+// lines are written. The budget moves the cuts one byte at a time, past CR LF,
+// CR CR LF, lone CRs and LFs, and lines longer than a piece.
+TEST(DedupInPieces, AutoCutsAsInMemoryWhereverReadsAndPiecesEnd) {
+  const std::string inputs[] = {
+      "ab\r\n\r\nb\rc\r\n\nab\r\nx\0y\r\n\r\r\n\nz\nab\r\r\nb\rc\nx\r\n"s,
+      "b\nab\r\nqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\r\nab\nb\r\r\n\r\nab\r"s,
+  };
+  for (const std::string& input : inputs) {
+    const Result inMemory = RunPieces(input, 1, uint64_t{1} << 40, 0, 0, 1, LineEndRule::Auto);
+    size_t longest = 0;  // of the lines as the output holds them
+    for (size_t p = 0, q; (q = inMemory.output.find('\n', p)) != std::string::npos; p = q + 1) {
+      longest = std::max(longest, q - p);
+    }
+    for (uint64_t budget = 8; budget <= 2 * input.size() + 40; ++budget) {
+      for (size_t readsOf : kReadSizes) {
+        SCOPED_TRACE("input " + std::to_string(&input - inputs) + ", budget " +
+                     std::to_string(budget) + ", reads of " + std::to_string(readsOf));
+        const Result r = RunPieces(input, 1, budget, 0, readsOf, 1, LineEndRule::Auto);
+        if (longest > budget - budget / 4 &&
+            r.outcome.status == DedupOutcome::Status::OutOfMemory) {
+          EXPECT_EQ(r.output, "") << "a line longer than the merge can hold: nothing written";
+          continue;
+        }
+        ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
+        EXPECT_EQ(r.output, inMemory.output);
+        EXPECT_EQ(r.outcome.lines, inMemory.outcome.lines);
+        EXPECT_EQ(r.outcome.duplicates, inMemory.outcome.duplicates);
+      }
+    }
+  }
+}
+
 TEST(DedupInPieces, NeitherModeGivesAnEmptyOutputAndTheCount) {
   std::mt19937 rng(3);
   const std::string input = RandomInput(rng, 200, 30);
