@@ -1,0 +1,94 @@
+// The order in which an output reaches its place on a real disk, read from the
+// calls the run makes: its bytes written, the file flushed, then moved over the
+// output's name (named first where it was made without a name), then the
+// folder flushed, so that the new name itself survives a power cut.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "run_dedup.h"
+#include "system_call_recorder.h"
+#include "temp_dir.h"
+
+namespace chenglan {
+namespace {
+
+struct Story {
+  std::vector<std::string> steps;
+  bool complete = true;  // every call found a slot
+};
+
+// What the calls did to the file now at `output` and to its folder, in order,
+// runs of writes told once.
+Story StoryOf(const std::string& output, const std::string& folder) {
+  struct stat file {
+  }, dir{};
+  EXPECT_EQ(::stat(output.c_str(), &file), 0) << output;
+  EXPECT_EQ(::stat(folder.c_str(), &dir), 0) << folder;
+  const std::string name = output.substr(output.find_last_of('/') + 1);
+  Story story;
+  story.complete = RecordedCallCount() < RecordedCallsCapacity();
+  const RecordedCall* calls = RecordedCalls();
+  for (size_t i = 0; i < RecordedCallCount(); ++i) {
+    const RecordedCall& c = calls[i];
+    const bool isFile = c.device == file.st_dev && c.inode == file.st_ino;
+    const bool isFolder = c.device == dir.st_dev && c.inode == dir.st_ino;
+    std::string step;
+    if (c.kind == kRecordedWrite && isFile) step = "write";
+    if (c.kind == kRecordedFsync && isFile) step = "flush the file";
+    if (c.kind == kRecordedFsync && isFolder) step = "flush the folder";
+    if (c.kind == kRecordedLink && isFile) step = "name it beside the output";
+    if (c.kind == kRecordedRename && isFile) {
+      step = c.name == name && c.folderInode == dir.st_ino ? "move it over the output"
+                                                           : std::string("rename it to ") + c.name;
+    }
+    if (step.empty() || (step == "write" && !story.steps.empty() && story.steps.back() == step))
+      continue;
+    story.steps.push_back(step);
+  }
+  return story;
+}
+
+TEST(ReplaceOrder, WrittenFlushedMovedThenTheFolderFlushed) {
+  const std::vector<std::string> named = {"write", "flush the file", "move it over the output",
+                                          "flush the folder"};
+  const std::vector<std::string> nameless = {"write", "flush the file", "name it beside the output",
+                                             "move it over the output", "flush the folder"};
+  struct Case {
+    const char* name;
+    bool earlier;     // an output of an earlier run stands
+    uint64_t budget;  // small: sorted runs on disk and a merge
+  } cases[] = {
+      {"a new output, in memory", false, 0},
+      {"over an earlier output, in memory", true, 0},
+      {"over an earlier output, in pieces", true, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string in = dir.Path("list.txt");
+    const std::string out = OutputPathFor(in);
+    testing::WriteFile(in, "b\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\na\r\ni\r\nj\r\n");
+    if (c.earlier) testing::WriteFile(out, "earlier");
+    DedupOptions options;
+    options.progress = [](std::string_view, int32_t) {};
+    options.memoryBudget = c.budget;
+    StartRecordingCalls();
+    const DedupOutcome outcome = RunDedup(
+        in, [] { return 1; }, [] { return 0; }, options);
+    StopRecordingCalls();
+    ASSERT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
+    ASSERT_EQ(testing::ReadFile(out), "j\r\ni\r\nh\r\ng\r\nf\r\ne\r\nd\r\nc\r\nb\r\na\r\n");
+    const Story story = StoryOf(out, dir.Dir().string());
+    ASSERT_TRUE(story.complete) << "more calls than the recorder holds";
+    // Made without a name where the system allows it, then named beside the output.
+    if (story.steps != named) {
+      EXPECT_EQ(story.steps, nameless);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chenglan

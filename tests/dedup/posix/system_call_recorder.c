@@ -1,0 +1,94 @@
+// Definitions of write, fsync, linkat and renameat that note each successful
+// call and pass it on to the C library's own (found with RTLD_NEXT). No
+// allocation and no lock: a slot is taken with one atomic step, so calls from
+// the run's writer threads are noted too.
+#define _GNU_SOURCE
+#include "system_call_recorder.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdatomic.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+enum { kCapacity = 4096 };
+static struct RecordedCall calls[kCapacity];
+static atomic_size_t count;
+static atomic_int recording;
+
+void StartRecordingCalls(void) {
+  atomic_store(&recording, 0);
+  atomic_store(&count, 0);
+  atomic_store(&recording, 1);
+}
+void StopRecordingCalls(void) { atomic_store(&recording, 0); }
+size_t RecordedCallCount(void) {
+  const size_t n = atomic_load(&count);
+  return n < kCapacity ? n : kCapacity;
+}
+const struct RecordedCall* RecordedCalls(void) { return calls; }
+size_t RecordedCallsCapacity(void) { return kCapacity; }
+
+static struct RecordedCall* Slot(enum RecordedCallKind kind) {
+  if (!atomic_load(&recording)) return NULL;
+  const size_t i = atomic_fetch_add(&count, 1);
+  if (i >= kCapacity) return NULL;
+  struct RecordedCall* call = &calls[i];
+  memset(call, 0, sizeof *call);
+  call->kind = kind;
+  return call;
+}
+
+static void NoteFile(struct RecordedCall* call, const struct stat* st) {
+  call->device = (uint64_t)st->st_dev;
+  call->inode = (uint64_t)st->st_ino;
+  call->isFolder = S_ISDIR(st->st_mode);
+}
+
+static void NoteDescriptor(enum RecordedCallKind kind, int fd) {
+  struct stat st;
+  if (!atomic_load(&recording) || fstat(fd, &st) != 0) return;
+  struct RecordedCall* call = Slot(kind);
+  if (call) NoteFile(call, &st);
+}
+
+// The file now under a new name, and that name.
+static void NoteNamed(enum RecordedCallKind kind, int folder, const char* path) {
+  struct stat st, dir;
+  if (!atomic_load(&recording) || fstatat(folder, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  struct RecordedCall* call = Slot(kind);
+  if (!call) return;
+  NoteFile(call, &st);
+  const char* slash = strrchr(path, '/');
+  strncpy(call->name, slash ? slash + 1 : path, sizeof call->name - 1);
+  if (fstat(folder, &dir) == 0) call->folderInode = (uint64_t)dir.st_ino;
+}
+
+#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+ssize_t write(int fd, const void* bytes, size_t n) {
+  const ssize_t w = REAL("write", ssize_t(*)(int, const void*, size_t))(fd, bytes, n);
+  if (w > 0) NoteDescriptor(kRecordedWrite, fd);
+  return w;
+}
+
+int fsync(int fd) {
+  const int r = REAL("fsync", int (*)(int))(fd);
+  if (r == 0) NoteDescriptor(kRecordedFsync, fd);
+  return r;
+}
+
+int linkat(int oldFolder, const char* oldPath, int newFolder, const char* newPath, int flags) {
+  const int r = REAL("linkat", int (*)(int, const char*, int, const char*, int))(
+      oldFolder, oldPath, newFolder, newPath, flags);
+  if (r == 0) NoteNamed(kRecordedLink, newFolder, newPath);
+  return r;
+}
+
+int renameat(int oldFolder, const char* oldPath, int newFolder, const char* newPath) {
+  const int r = REAL("renameat", int (*)(int, const char*, int, const char*))(oldFolder, oldPath,
+                                                                               newFolder, newPath);
+  if (r == 0) NoteNamed(kRecordedRename, newFolder, newPath);
+  return r;
+}
