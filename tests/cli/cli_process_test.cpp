@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "job_endings.h"
 #include "messages.h"
 #include "temp_dir.h"
 
@@ -290,6 +291,30 @@ TEST(CliProcess, ExitStatuses) {
     if (c.args[0] == "-q") {
       EXPECT_EQ(e.out, "") << "-q prints nothing";
     }
+  }
+}
+
+// The progress lines of a run that ends, and of each failure, on standard
+// output byte for byte; only the digits of the time stamps are masked.
+TEST(CliProcess, ProgressLinesOfEachEndingByteForByte) {
+  testing::TempDir dir;
+  const std::string stamp = "D日H时M分S秒|";
+  const std::regex digits("[0-9]{1,2}日[0-9]{1,2}时[0-9]{1,2}分[0-9]{1,2}秒\\|");
+  std::vector<testing::JobEnding> endings = testing::MakeJobEndings(dir);
+  // The list that ends well, once more in pieces.
+  endings.push_back(endings.front());
+  endings.back().name = "done in pieces";
+  for (size_t i = 0; i < endings.size(); ++i) {
+    const testing::JobEnding& ending = endings[i];
+    // Memory cannot be made to run out from outside: the budget follows what
+    // the process may have. The run's and the windows' tests hold that line.
+    if (ending.name == std::string(testing::kOutOfMemoryEnding)) continue;
+    SCOPED_TRACE(ending.name);
+    std::string expected;
+    // On Linux the companion ends its lines with LF, as other tools do.
+    for (const std::string& message : ending.messages) expected += stamp + message + "\n";
+    const Ended e = CliMain(dir, {"--memory", i + 1 < endings.size() ? "1000" : "40", ending.path});
+    EXPECT_EQ(std::regex_replace(e.out, digits, stamp), expected);
   }
 }
 

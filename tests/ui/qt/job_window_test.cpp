@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_dialog_backend.h"
+#include "job_endings.h"
 #include "qt_job_window.h"
 #include "qt_test_support.h"
 #include "temp_dir.h"
@@ -149,6 +150,22 @@ TEST_F(JobWindowTest, ModeTwoCheckedWhileTheDialogIsOpenIsTheModeOfTheRun) {
   EXPECT_EQ(answers[1].query, "mode 2");
   EXPECT_TRUE(answers[1].checked);
   EXPECT_EQ(chenglan::testing::ReadFile(OutputPathFor(input)), "c\r\nb\r\na\r\n");
+}
+
+// The lines of a job that ends, and of each failure, byte for byte.
+TEST_F(JobWindowTest, ProgressLinesOfEachEndingByteForByte) {
+  settings.run.memoryBudget = 1000;
+  settings.run.pieceBlocks = chenglan::testing::NoRoom;
+  Jobs();
+  gate.Open();
+  for (const auto& ending : chenglan::testing::MakeJobEndings(dir)) {
+    SCOPED_TRACE(ending.name);
+    progress.clear();
+    dialogs.files = {{ending.path}};
+    QTest::mouseClick(window.OpenButton(), Qt::LeftButton);
+    ASSERT_TRUE(JobEnded());
+    EXPECT_EQ(progress, ending.messages);
+  }
 }
 
 TEST_F(JobWindowTest, CancelledDialogRunsNothingAndEnablesTheButtonAgain) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "job_endings.h"
 #include "messages.h"
 #include "temp_dir.h"
 #include "win32_job_window.h"
@@ -162,6 +163,24 @@ TEST_F(JobClickTest, ACancelledDialogWritesNothingAndGivesTheButtonBack) {
   recorder.fileAnswer = {1, input};
   ClickAndWait();
   EXPECT_EQ(testing::ReadFile(input + msg::kOutputSuffix), "c\r\nb\r\na\r\n");
+}
+
+// The lines of a job that ends, and of each failure, byte for byte.
+TEST_F(JobClickTest, ProgressLinesOfEachEndingByteForByte) {
+  settings.run.memoryBudget = 1000;
+  settings.run.pieceBlocks = testing::NoRoom;
+  Open();
+  for (const auto& ending : testing::MakeJobEndings(dir)) {
+    SCOPED_TRACE(ending.name);
+    const size_t before = Lines().size();
+    recorder.calls.clear();
+    recorder.fileAnswer = {1, ending.path};
+    ClickAndWait();
+    const auto lines = Lines();
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+        ending.messages);
+  }
 }
 
 TEST_F(WindowTest, TheJobWindowSetsTheButtonAndReadsTheRadioButtonsFromAnotherThread) {
