@@ -8,10 +8,17 @@
 namespace chenglan::cli {
 
 std::string MeterLine(const DedupProgress& progress, double seconds) {
-  const char* phase = progress.phase == DedupProgress::Phase::Reading ? "reading" : "merging";
+  using Phase = DedupProgress::Phase;
   const unsigned percent = PercentDone(progress);
-  const double megabytes = seconds > 0 ? progress.done / seconds / 1e6 : 0;
   char line[64];
+  if (progress.phase == Phase::Sorting || progress.phase == Phase::Writing) {
+    // The sort tells no fraction and the walk counts lines: no speed in bytes.
+    std::snprintf(line, sizeof line, "%s %3u%%",
+                  progress.phase == Phase::Sorting ? "sorting" : "writing", percent);
+    return line;
+  }
+  const char* phase = progress.phase == Phase::Reading ? "reading" : "merging";
+  const double megabytes = seconds > 0 ? progress.done / seconds / 1e6 : 0;
   std::snprintf(line, sizeof line, "%s %3u%%  %.0f MB/s", phase, percent, megabytes);
   return line;
 }
@@ -42,11 +49,14 @@ void TerminalMeter::Update(const DedupProgress& progress) {
     return;
   }
   const double now = now_();
+  // A run that ends within a second shows no meter at all.
+  if (phase_ == DedupProgress::Phase::Done) runStart_ = now;
   if (progress.phase != phase_) {
     phase_ = progress.phase;
     phaseStart_ = now;
     lastDraw_ = -1;
   }
+  if (now - runStart_ < kQuietSeconds) return;
   if (lastDraw_ >= 0 && now - lastDraw_ < 0.2 && progress.done != progress.total) return;
   lastDraw_ = now;
   // Back to the line's start, the line, and the rest of the old one cleared.

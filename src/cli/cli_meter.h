@@ -1,6 +1,6 @@
 // The one-line meter of a long run on standard error, while standard error is
 // a terminal: the phase, the percent done and the speed, redrawn in place and
-// erased before the next progress line.
+// erased before the next progress line. Runs in memory and in pieces alike.
 #pragma once
 #include <functional>
 #include <mutex>
@@ -32,7 +32,8 @@ class TerminalMeter {
   // err writes to the terminal; now tells seconds from any fixed moment.
   TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now,
                 MeterErase erase = MeterErase::Codes);
-  // Draws the line anew, at most five times a second; Done erases it.
+  // Draws the line anew, at most five times a second, from the run's first
+  // second on; Done erases it.
   void Update(const DedupProgress& progress);
   // Erases the line if it is drawn.
   void Erase();
@@ -47,6 +48,8 @@ class TerminalMeter {
   std::function<double()> now_;
   bool drawn_ = false;
   DedupProgress::Phase phase_ = DedupProgress::Phase::Done;
+  static constexpr double kQuietSeconds = 1;
+  double runStart_ = 0;
   double phaseStart_ = 0;
   double lastDraw_ = -1;
   MeterErase erase_;

@@ -61,13 +61,60 @@ struct Content {
   std::string_view View() const { return {data, size}; }
 };
 
+// The file as it is read, with the bytes so far told to a meter; a file that
+// does not know its size (a pipe) tells nothing.
+class MeteredInput final : public InputFile {
+ public:
+  MeteredInput(InputFile& file, const ProgressMeter& meter) : file_(file), meter_(meter) {}
+  uint64_t Size() const override { return file_.Size(); }
+  int64_t Read(char* into, size_t n) override {
+    const int64_t r = file_.Read(into, n);
+    if (r > 0 && meter_ && file_.Size() > 0) {
+      done_ += static_cast<uint64_t>(r);
+      meter_({DedupProgress::Phase::Reading, std::min(done_, file_.Size()), file_.Size()});
+    }
+    return r;
+  }
+  std::string Error() const override { return file_.Error(); }
+  FileIdentity Identity() const override { return file_.Identity(); }
+  bool Unchanged() override { return file_.Unchanged(); }
+
+ private:
+  InputFile& file_;
+  const ProgressMeter& meter_;
+  uint64_t done_ = 0;
+};
+
+// The output's lines on their way to the writer, counted for a meter now and
+// then: a count of lines is all the walk knows of how far it has come.
+template <class Sink>
+class MeteredSink {
+ public:
+  MeteredSink(Sink& out, const ProgressMeter& meter, uint64_t total)
+      : out_(out), meter_(meter), total_(total) {}
+  void AppendLine(std::string_view text) {
+    out_.AppendLine(text);
+    if ((++done_ & kLinesPerReport) == 0) meter_({DedupProgress::Phase::Writing, done_, total_});
+  }
+  void ReportEnd() { meter_({DedupProgress::Phase::Writing, done_, total_}); }
+
+ private:
+  static constexpr uint64_t kLinesPerReport = (uint64_t{1} << 16) - 1;
+  Sink& out_;
+  const ProgressMeter& meter_;
+  const uint64_t total_;
+  uint64_t done_ = 0;
+};
+
 // Files and standard input alike are read to their end, the memory growing
 // when the size they told at the start was short (or 0, as a pipe tells). A
 // UTF-16 file is decoded as it is read: the block for its bytes is then never
 // touched, and costs nothing.
-bool ReadBytes(InputFile& file, const std::string& path, Content& raw, std::string& error) {
+bool ReadBytes(InputFile& file, const std::string& path, const ProgressMeter& meter, Content& raw,
+               std::string& error) {
   LargeBlock form;
-  Utf16Input input(file, [&form](uint64_t capacity) {
+  MeteredInput metered(file, meter);
+  Utf16Input input(metered, [&form](uint64_t capacity) {
     form = PaddedBlock(capacity);
     return form.Data();
   });
@@ -153,8 +200,11 @@ void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnds ends,
                   const FileIdentity& like, DedupOutcome& outcome) {
   using messages::kColourProgress;
   const ProgressSink& log = job.log;
+  const ProgressMeter& meter = job.options.meter;
+  if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
   // Lines stay places in the content, which therefore lives until the output is written.
   const SortedLines<Offset> lines(data, size, job.options.engine, ends.cut);
+  if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
   log(messages::kSorted, kColourProgress);
 
   outcome.lines = lines.Count();
@@ -172,8 +222,15 @@ void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnds ends,
   auto file = OpenOutputFor(job, like, encoding, outcome);
   if (file) {
     BlockWriter out(*file, ends.written);
-    if (mode == 1) AppendByMode1(lines, out);
-    if (mode == 2) AppendByMode2(lines, out);
+    if (meter) {
+      MeteredSink<BlockWriter> metered(out, meter, outcome.lines - outcome.duplicates);
+      if (mode == 1) AppendByMode1(lines, metered);
+      if (mode == 2) AppendByMode2(lines, metered);
+      metered.ReportEnd();
+    } else {
+      if (mode == 1) AppendByMode1(lines, out);
+      if (mode == 2) AppendByMode2(lines, out);
+    }
     written = out.Finish();
   }
   if (file && written) written = file->Commit();
@@ -258,7 +315,7 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
         TakenInPieces(path, file, job, identity, outcome))
       return;
     Content input;
-    if (!ReadBytes(*file, path, input, outcome.error)) return readFailed();
+    if (!ReadBytes(*file, path, job.options.meter, input, outcome.error)) return readFailed();
     file.reset();
     if (!input.decoded && OddUtf16(input.View().substr(0, 2), input.size, path, outcome.error))
       return readFailed();

@@ -23,10 +23,12 @@ using ModeQuery = std::function<int32_t()>;
 // The name of standard input as an input, and of standard output as the output.
 inline constexpr char kStandardStream[] = "-";
 
-// How far a long run has come, for a meter: the input's bytes read while it is
-// cut into sorted runs, then the runs' bytes merged; Done once every run ends.
+// How far a long run has come, for a meter. In memory: the input's bytes read,
+// the sort (0 of 1, then 1 of 1) and the distinct lines written. In pieces: the
+// input's bytes read while it is cut into sorted runs, then the runs' bytes
+// merged. Done once every run ends.
 struct DedupProgress {
-  enum class Phase { Reading, Merging, Done };
+  enum class Phase { Reading, Sorting, Writing, Merging, Done };
   Phase phase = Phase::Reading;
   uint64_t done = 0;
   uint64_t total = 0;

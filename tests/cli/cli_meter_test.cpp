@@ -18,18 +18,26 @@ TEST(CliMeter, TheLineSaysPhasePercentAndSpeed) {
   EXPECT_EQ(MeterLine({Phase::Merging, 5, 5}, 0), "merging 100%  0 MB/s");
   EXPECT_EQ(MeterLine({Phase::Reading, 0, 0}, 1), "reading 100%  0 MB/s")
       << "an empty total is done";
+  // The sort and the walk over lines have no speed in bytes.
+  EXPECT_EQ(MeterLine({Phase::Sorting, 0, 1}, 3), "sorting   0%");
+  EXPECT_EQ(MeterLine({Phase::Sorting, 1, 1}, 3), "sorting 100%");
+  EXPECT_EQ(MeterLine({Phase::Writing, 4200, 10000}, 3), "writing  42%");
 }
 
-TEST(CliMeter, RedrawnInPlaceAtMostFiveTimesASecondAndErased) {
+TEST(CliMeter, FromTheRunsFirstSecondRedrawnInPlaceAtMostFiveTimesASecondAndErased) {
   std::vector<std::string> written;
   double now = 100;
   TerminalMeter meter([&](std::string_view s) { written.emplace_back(s); }, [&] { return now; });
   meter.Erase();
   EXPECT_TRUE(written.empty()) << "nothing drawn, nothing to erase";
 
-  meter.Update({Phase::Reading, 0, 1000});
+  meter.Update({Phase::Reading, 0, 1000});  // the run's first second: quiet
+  now += 0.5;
+  meter.Update({Phase::Reading, 100, 1000});
+  now += 0.5;
+  meter.Update({Phase::Reading, 200, 1000});
   now += 0.1;
-  meter.Update({Phase::Reading, 100, 1000});  // too soon: skipped
+  meter.Update({Phase::Reading, 300, 1000});  // too soon: skipped
   now += 0.15;
   meter.Update({Phase::Reading, 500, 1000});
   meter.Update({Phase::Reading, 1000, 1000});  // the end of a phase is always drawn
@@ -39,8 +47,14 @@ TEST(CliMeter, RedrawnInPlaceAtMostFiveTimesASecondAndErased) {
   meter.Erase();
   meter.Update({Phase::Merging, 20, 1000});
   meter.Update({Phase::Done, 0, 0});
+  // The next run starts its own quiet second, and ends within it: nothing at all.
+  meter.Update({Phase::Reading, 0, 10});
+  now += 0.9;
+  meter.Update({Phase::Sorting, 1, 1});
+  meter.Update({Phase::Writing, 5, 5});
+  meter.Update({Phase::Done, 0, 0});
   EXPECT_EQ(written, (std::vector<std::string>{
-                         "\rreading   0%  0 MB/s\x1b[K",
+                         "\rreading  20%  0 MB/s\x1b[K",
                          "\rreading  50%  0 MB/s\x1b[K",
                          "\rreading 100%  0 MB/s\x1b[K",
                          "\rmerging   1%  0 MB/s\x1b[K",
@@ -82,9 +96,11 @@ TEST(CliMeter, WhereTheConsoleRefusesCodesSpacesClearTheLine) {
   double now = 100;
   TerminalMeter meter([&](std::string_view s) { row.Write(s); }, [&] { return now; },
                       MeterErase::Spaces);
+  meter.Update({Phase::Reading, 0, 1'000'000'000});  // the run's quiet first second
+  now += 1;
   meter.Update({Phase::Reading, 999'000'000, 1'000'000'000});
   now += 1;
-  EXPECT_EQ(row.Shown(), "reading  99%  0 MB/s");
+  EXPECT_EQ(row.Shown(), "reading  99%  999 MB/s");
   meter.Update({Phase::Merging, 1, 1'000'000'000});  // a shorter line over a longer one
   EXPECT_EQ(row.Shown(), "merging   0%  0 MB/s");
   now += 1;
@@ -101,6 +117,8 @@ TEST(CliMeter, WhereTheConsoleRefusesCodesSpacesClearTheLine) {
   // The same meter with codes leaves signs on such a console.
   ClassicConsoleRow codes;
   TerminalMeter coded([&](std::string_view s) { codes.Write(s); }, [&] { return now; });
+  coded.Update({Phase::Reading, 0, 2});
+  now += 1;
   coded.Update({Phase::Reading, 1, 2});
   EXPECT_NE(codes.Shown().find('\x1b'), std::string::npos);
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/dedup_engine.h"
+#include "engine/sorted_lines.h"
 #include "messages.h"
 #include "reference_pipeline.h"
 #include "run_dedup.h"
-#include "engine/sorted_lines.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -119,6 +119,77 @@ TEST(RunDedup, ModeQueriesAreAskedAfterTheDuplicatesAreKnown) {
   }
 }
 
+// A run in memory tells a meter how far it has come: the bytes read, the sort,
+// the distinct lines written, each phase at its place among the progress lines.
+TEST(RunDedup, InMemoryTheMeterFollowsReadingSortingAndWriting) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("m.txt");
+  std::string text;
+  const uint64_t distinct = 150'000;  // more than one report's worth of lines
+  size_t outputSize = 0;
+  for (uint64_t i = 0; i < 200'000; ++i) {
+    text += "line " + std::to_string(i % distinct) + "\r\n";
+    if (i == distinct - 1) outputSize = text.size();
+  }
+  testing::WriteFile(in, text);
+  using Phase = DedupProgress::Phase;
+  for (const int32_t mode1 : {1, 0}) {
+    SCOPED_TRACE(mode1 ? "mode 1" : "mode 2");
+    struct Event {
+      std::string line;  // a progress line, or empty for a meter's report
+      DedupProgress progress;
+    };
+    std::vector<Event> events;
+    DedupOptions options;
+    options.progress = [&](std::string_view m, int32_t) { events.push_back({std::string(m), {}}); };
+    options.meter = [&](const DedupProgress& p) { events.push_back({"", p}); };
+    RunDedup(in, Answer(mode1), Answer(1 - mode1), options);
+    ASSERT_EQ(testing::ReadFile(in + msg::kOutputSuffix).size(), outputSize)
+        << "the run itself went wrong";
+
+    // Where each phase stands among the lines: before 排序完毕, reading then
+    // sorting; between 文件路径 and 去除完毕, writing; Done last.
+    std::string phases;
+    uint64_t readDone = 0, written = 0;
+    for (const Event& e : events) {
+      if (!e.line.empty()) {
+        if (e.line == msg::kSorted) phases += 'S';
+        if (e.line.rfind(msg::kFilePath, 0) == 0) phases += 'F';
+        if (e.line == msg::kFinished) phases += 'E';
+        continue;
+      }
+      const DedupProgress& p = e.progress;
+      switch (p.phase) {
+        case Phase::Reading:
+          EXPECT_EQ(p.total, text.size());
+          EXPECT_GT(p.done, readDone) << "each report reads further";
+          readDone = p.done;
+          if (phases.empty() || phases.back() != 'r') phases += 'r';
+          break;
+        case Phase::Sorting:
+          phases += p.done == 0 ? 's' : 't';
+          EXPECT_EQ(p.total, 1u);
+          break;
+        case Phase::Writing:
+          EXPECT_EQ(p.total, distinct);
+          EXPECT_GE(p.done, written);
+          written = p.done;
+          if (phases.back() != 'w') phases += 'w';
+          break;
+        case Phase::Merging:
+          ADD_FAILURE() << "no merge in memory";
+          break;
+        case Phase::Done:
+          phases += 'D';
+          break;
+      }
+    }
+    EXPECT_EQ(phases, "rstSFwED");
+    EXPECT_EQ(readDone, text.size()) << "the whole file read";
+    EXPECT_EQ(written, distinct) << "every distinct line written";
+  }
+}
+
 TEST(RunDedup, OutputNameFollowsTheFullNameAndReplacesAnEarlierOutput) {
   testing::TempDir dir;
   for (std::string name : {"in.txt", "100% sure.txt", "列表 清单.txt", "noext"}) {
@@ -195,7 +266,8 @@ TEST(RunDedup, AFailedWriteKeepsTheEarlierOutputWhole) {
   testing::WriteFile(in + msg::kOutputSuffix, "earlier\r\n");
   FullDisk full;
   Recorder log;
-  DedupOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink(), .files = &full});
+  DedupOutcome outcome =
+      RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink(), .files = &full});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   EXPECT_EQ(outcome.error, "disk full");
   EXPECT_EQ(log.lines.back().message, msg::kWriteFailed + in + msg::kOutputSuffix);
@@ -209,7 +281,7 @@ TEST(RunDedup, ExplicitOutputPath) {
   testing::TempDir dir;
   testing::WriteFile(dir.Path("in"), "q\r\nq\r\np");
   DedupOutcome outcome = RunDedup(dir.Path("in"), Answer(1), Answer(0),
-                                {.progress = [](auto, auto) {}, .outputPath = dir.Path("o")});
+                                  {.progress = [](auto, auto) {}, .outputPath = dir.Path("o")});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
   EXPECT_EQ(testing::ReadFile(dir.Path("o")), "q\r\np\r\n");
   EXPECT_FALSE(testing::Exists(dir.Path("in") + msg::kOutputSuffix));
