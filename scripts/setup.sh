@@ -7,13 +7,12 @@
 set -euo pipefail
 what=${1:-all}
 
-# Building the Linux window and companion (icons, manual pages, the translations
-# of the companion's own texts), and running them: Qt's X11 plugin comes with
-# qt6-base-dev, whose CMake files need pkg-config; a Chinese font for the
-# window's texts, Qt's own translations for its dialogs. googletest only
-# because configuring the build reads it.
+# Building the Linux window and companion (icons, manual pages), and running
+# them: Qt's X11 plugin comes with qt6-base-dev, whose CMake files need
+# pkg-config; a Chinese font for the window's texts, Qt's own translations for
+# its dialogs. googletest only because configuring the build reads it.
 start_packages=(
-  cmake g++ make qt6-base-dev pkgconf googletest librsvg2-bin help2man gettext
+  cmake g++ make qt6-base-dev pkgconf googletest librsvg2-bin help2man
   fonts-wqy-microhei qt6-translations-l10n
 )
 # Everything else the tests, the package checks and the benchmarks use.
@@ -48,8 +47,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Wine's ANSI code page is 936 (GBK) only under a Chinese locale, and the tests
-# read the companion's Chinese texts under it.
+# Wine's ANSI code page is 936 (GBK) only under a Chinese locale.
 if [ "$what" = all ] && ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
   as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
