@@ -404,7 +404,7 @@ TEST(DedupInPieces, BlocksThatFindNoRoomAreRetriedSmaller) {
   // 6 MiB of lines: sorted in memory it would cost more than 64 MiB.
   std::string input;
   std::set<std::string, std::greater<>> distinct;
-  for (int i = 0; input.size() < 6 * MiB; ++i) {
+  for (uint64_t i = 0; input.size() < 6 * MiB; ++i) {
     const std::string line = "line " + std::to_string(i * 7919 % 200003);
     input += line + "\r\n";
     distinct.insert(line);
