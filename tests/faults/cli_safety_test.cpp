@@ -102,6 +102,7 @@ TEST(CliSafety, ThingsPlantedWhereTheRunWritesAreNeverOpenedFollowedOrRemoved) {
   struct Plant {
     const char* name;
     std::function<void(const std::string& at, const testing::TempDir&)> make;
+    bool needsRoot = false;  // a file of the runner's own there would be a leftover
   } plants[] = {
       {"a symbolic link to another file",
        [](const std::string& at, const testing::TempDir& d) {
@@ -119,10 +120,9 @@ TEST(CliSafety, ThingsPlantedWhereTheRunWritesAreNeverOpenedFollowedOrRemoved) {
        [](const std::string& at, const testing::TempDir&) {
          testing::WriteFile(at, kVictim);
          ASSERT_EQ(::chmod(at.c_str(), 0666), 0);
-         if (::geteuid() == 0) {
-           ASSERT_EQ(::chown(at.c_str(), Nobody(), Nobody()), 0);
-         }
-       }},
+         ASSERT_EQ(::chown(at.c_str(), Nobody(), Nobody()), 0);
+       },
+       true},
       {"a named pipe", [](const std::string& at,
                           const testing::TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
   };
@@ -130,6 +130,7 @@ TEST(CliSafety, ThingsPlantedWhereTheRunWritesAreNeverOpenedFollowedOrRemoved) {
     for (const auto& plant : plants) {
       for (const auto& place : places) {
         SCOPED_TRACE(std::string(path.name) + ": " + plant.name + " at " + place);
+        if (plant.needsRoot && ::geteuid() != 0) continue;
         testing::TempDir dir;
         ASSERT_TRUE(testing::MakeDirectory(dir.Path("victim")));
         testing::WriteFile(dir.Path("victim/file"), kVictim);

@@ -98,25 +98,44 @@ TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
   }
 }
 
-TEST(ReplaceSafety, FilesUnderTheFormerAndThePatternsNamesAreLeftAlone) {
-  testing::TempDir dir;
-  const std::string in = dir.Path("list.txt");
-  const std::string out = in + msg::kOutputSuffix;
-  testing::WriteFile(in, kInput);
-  Snapshot planted;
-  for (const std::string& name :
-       {std::string("list.txt") + msg::kOutputSuffix + ".chenglan-tmp",
-        std::string(kReplacementPrefix) + "0000000000", std::string(kReplacementPrefix) + "tmp"}) {
-    testing::WriteFile(dir.Path(name), "somebody's");
-    planted[name] = FileEntry("somebody's");
+// Names near the run's own are never touched. Files under its own names that
+// no live run holds are what a killed run left: on Linux the next run removes
+// them (Windows has the system remove them when the process dies).
+TEST(ReplaceSafety, LookAlikesAreLeftAloneAndLeftoversRemoved) {
+  struct Planted {
+    std::string name;
+    bool leftover;
+  } plants[] = {
+      {std::string("list.txt") + msg::kOutputSuffix + ".chenglan-tmp", false},
+      {std::string(kReplacementPrefix) + "tmp", false},
+      {std::string(kReplacementPrefix) + "00000000000", false},  // 11 digits
+      {std::string(kReplacementPrefix) + "ABCDEF0123", false},   // not the run's digits
+      {std::string(kReplacementPrefix) + "scratch-0123456789abcdef", false},
+      {std::string(kReplacementPrefix) + "0000000000", true},
+      {std::string(kReplacementPrefix) + "scratch-0123456789abcdef.tmp", true},
+  };
+  for (const bool nameless : {true, false}) {
+    SCOPED_TRACE(nameless ? "nameless where the system allows" : "named from the start");
+    testing::TempDir dir;
+    const std::string in = dir.Path("list.txt");
+    testing::WriteFile(in, kInput);
+    Snapshot expected;
+    for (const auto& plant : plants) {
+      testing::WriteFile(dir.Path(plant.name), "somebody's");
+#ifndef _WIN32
+      if (plant.leftover) continue;
+#endif
+      expected[plant.name] = FileEntry("somebody's");
+    }
+    const auto files = NewSystemFileSystem(nullptr, {.namelessFiles = nameless});
+    const DedupOutcome outcome = RunDedup(
+        in, [] { return 1; }, [] { return 0; },
+        {.progress = [](auto, auto) {}, .files = files.get()});
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
+    expected["list.txt"] = FileEntry(kInput);
+    expected[std::string("list.txt") + msg::kOutputSuffix] = FileEntry(kOutput);
+    EXPECT_EQ(TakeSnapshot(dir.Dir().string()), expected);
   }
-  const DedupOutcome outcome = RunDedup(
-      in, [] { return 1; }, [] { return 0; }, {.progress = [](auto, auto) {}});
-  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
-  Snapshot expected = planted;
-  expected["list.txt"] = FileEntry(kInput);
-  expected[std::string("list.txt") + msg::kOutputSuffix] = FileEntry(kOutput);
-  EXPECT_EQ(TakeSnapshot(dir.Dir().string()), expected);
 }
 
 // What a closed window or a console event does before the process ends, on

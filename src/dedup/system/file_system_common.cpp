@@ -49,6 +49,25 @@ NewName CreateUnderNewName(const std::function<std::string()>& fresh,
 
 std::string ScratchName() { return UniqueName(".chenglan-scratch-", ".tmp"); }
 
+namespace {
+
+bool LowerHex(std::string_view digits, size_t count) {
+  return digits.size() == count && digits.find_first_not_of("0123456789abcdef") == digits.npos;
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kScratchPrefix = ".chenglan-scratch-", kScratchSuffix = ".tmp";
+  if (name.starts_with(kScratchPrefix) && name.ends_with(kScratchSuffix)) {
+    name.remove_prefix(kScratchPrefix.size());
+    name.remove_suffix(kScratchSuffix.size());
+    return LowerHex(name, 16);
+  }
+  return name.starts_with(kReplacementPrefix) &&
+         LowerHex(name.substr(sizeof kReplacementPrefix - 1), 10);
+}
+
 std::string ScratchNamesTaken(const std::string& folder) {
   return "cannot create a scratch file in " + folder + ": every name tried was taken";
 }

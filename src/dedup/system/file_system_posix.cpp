@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "system/file_system.h"
+#include "system/leftovers_posix.h"
 #include "system/new_name.h"
 #include "system/path_parts.h"
 #include "system/system_error.h"
@@ -242,12 +243,21 @@ int OpenNamelessFile(const std::string& folder, const SystemFileOptions& options
 #else
   (void)options;
 #endif
+  const int listing = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) {
+    RemoveLeftovers(listing);
+    ::close(listing);
+  }
   int named = -1, err = 0;
   const NewName made = CreateUnderNewName(
       [&dir] { return InFolder(dir, ScratchName()); },
       [&](const std::string& path) {
         named = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        return Tried(named >= 0, err);
+        if (named < 0) return Tried(false, err);
+        // Locked until the name is gone, so that no other run's sweep takes it.
+        if (HoldAsLive(AT_FDCWD, path, named)) return Creation::Made;
+        ::close(named);
+        return Creation::NameTaken;
       });
   if (made.result == Creation::Made) {
     ::unlink(made.name.c_str());
@@ -335,10 +345,13 @@ class PosixFileSystem final : public FileSystem {
       ::close(folder);
       return nullptr;
     }
+    // What runs killed without warning left here goes first.
+    RemoveLeftovers(folder);
 #ifdef O_TMPFILE
     if (CanNameNamelessFiles(options_)) {
       const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (fd >= 0) {
+        HoldAsLive(fd);
         return std::make_unique<PosixReplacement>(folder, fd, "", place, path, like, watch_, -1);
       }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -354,7 +367,11 @@ class PosixFileSystem final : public FileSystem {
         [&](const std::string& temp) {
           fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0600);
-          return Tried(fd >= 0, err);
+          if (fd < 0) return Tried(false, err);
+          // Locked for its whole life: a sweep of another run leaves it alone.
+          if (HoldAsLive(folder, temp, fd)) return Creation::Made;
+          ::close(fd);
+          return Creation::NameTaken;
         },
         watch_, place.folder);
     if (made.result == Creation::Made) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "system/file_system.h"
 
@@ -28,6 +29,9 @@ NewName CreateUnderNewName(const std::function<std::string()>& fresh,
 
 // The name of a scratch file: a prefix, 16 random hex digits, ".tmp".
 std::string ScratchName();
+// Whether name is one this program gives its temporary files: a replacement's
+// (ReplacementName) or a scratch file's (ScratchName), lowercase hex digits.
+bool IsTemporaryName(std::string_view name);
 // Why no scratch file could be made in folder when every name tried was taken.
 std::string ScratchNamesTaken(const std::string& folder);
 
