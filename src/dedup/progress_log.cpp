@@ -38,19 +38,65 @@ std::string WithLfLineEnd(std::string_view bytes) {
   return result;
 }
 
-std::string EscapeControlBytes(std::string_view bytes) {
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of s (shortest form, no
+// surrogates, at most U+10FFFF), or 0.
+size_t Utf8Length(std::string_view s, uint32_t& code) {
+  const auto b = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  size_t n = lead < 0x80                    ? 1
+             : lead >= 0xC2 && lead <= 0xDF ? 2
+             : lead >= 0xE0 && lead <= 0xEF ? 3
+             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                            : 0;
+  if (n == 0 || s.size() < n) return 0;
+  code = n == 1 ? lead : lead & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (b(i) & 0x3F);
+  }
+  const bool shortest = n < 3 || (n == 3 ? code >= 0x800 : code >= 0x10000);
+  if (!shortest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return n;
+}
+
+bool Shown(uint32_t code) {
+  return !(code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069));
+}
+
+void AppendHex(std::string& to, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(bytes.size());
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 15];
-    } else {
-      shown += c;
+    to += "\\x";
+    to += kHex[b >> 4];
+    to += kHex[b & 15];
+  }
+}
+
+}  // namespace
+
+std::string EscapeControlBytes(std::string_view bytes, bool utf8) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const auto b = static_cast<unsigned char>(bytes[0]);
+    size_t n = 1;
+    bool keep = b >= 0x20 && b != 0x7F;
+    if (utf8 && b >= 0x80) {
+      uint32_t code = 0;
+      n = Utf8Length(bytes, code);
+      keep = n > 0 && Shown(code);
+      if (n == 0) n = 1;  // a stray byte, shown alone
     }
+    if (keep) {
+      shown += bytes.substr(0, n);
+    } else {
+      AppendHex(shown, bytes.substr(0, n));
+    }
+    bytes.remove_prefix(n);
   }
   return shown;
 }

@@ -40,9 +40,17 @@ bool TurnOnStderrTerminalCodes();
 // else white) on a black background.
 uint16_t AttributeOfColour(int32_t colour);
 
-// The bytes with each control byte (below 0x20, and 0x7F) written as \xHH, so
-// that a name holding ESC or a line break shows on a terminal as what it is.
-std::string EscapeControlBytes(std::string_view bytes);
+// Whether the terminal reads its bytes as UTF-8, by the locale of the
+// environment (LC_ALL, LC_CTYPE, LANG); true when none is set.
+bool TerminalIsUtf8();
+
+// The bytes with each byte a terminal would act on, or that would show the
+// name other than it is, written as \xHH: control bytes (below 0x20, and
+// 0x7F), and where the terminal reads UTF-8, the C1 controls (U+0080 to
+// U+009F: C2 9B is CSI, C2 9D starts an OSC), the bidirectional overrides
+// and isolates (U+202A to U+202E, U+2066 to U+2069) and every byte that is
+// not part of valid UTF-8.
+std::string EscapeControlBytes(std::string_view bytes, bool utf8 = TerminalIsUtf8());
 
 // "9日14时5分9秒|" + message + CR LF.
 std::string FormatProgressLine(const Stamp& stamp, std::string_view message);

@@ -91,3 +91,35 @@ TEST(ProgressLog, DropsTheLineWhenNotAConsoleOrNoColour) {
 
 }  // namespace
 }  // namespace chenglan
+
+namespace chenglan {
+namespace {
+
+TEST(EscapeControlBytes, WhatATerminalWouldActOnIsShownAsHex) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    std::string shown;
+  } cases[] = {
+      {"C0, DEL", "a\x1b\x07\x7f", true, "a\\x1B\\x07\\x7F"},
+      {"C0 without UTF-8", "a\x1b", false, "a\\x1B"},
+      {"the edges of C1", "\xC2\x80|\xC2\x9F|\xC2\xA0", true, "\\xC2\\x80|\\xC2\\x9F|\xC2\xA0"},
+      {"bidi edges", "\xE2\x80\xA9\xE2\x80\xAA|\xE2\x80\xAE\xE2\x80\xAF", true,
+       "\xE2\x80\xA9\\xE2\\x80\\xAA|\\xE2\\x80\\xAE\xE2\x80\xAF"},
+      {"isolate edges", "\xE2\x81\xA5\xE2\x81\xA6|\xE2\x81\xA9\xE2\x81\xAA", true,
+       "\xE2\x81\xA5\\xE2\\x81\\xA6|\\xE2\\x81\\xA9\xE2\x81\xAA"},
+      {"four bytes kept", "\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"a surrogate, past U+10FFFF, overlong", "\xED\xA0\x80|\xF4\x90\x80\x80|\xE0\x80\xAF", true,
+       "\\xED\\xA0\\x80|\\xF4\\x90\\x80\\x80|\\xE0\\x80\\xAF"},
+      {"a sequence cut by the end", "a\xE4\xB8", true, "a\\xE4\\xB8"},
+      {"bytes of another code page kept where the terminal is not UTF-8", "\xC7\xE5\xC2\x9B", false,
+       "\xC7\xE5\xC2\x9B"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControlBytes(c.bytes, c.utf8), c.shown) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace chenglan

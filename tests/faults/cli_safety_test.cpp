@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -417,7 +418,7 @@ TEST(CliSafety, InputsThatLieAboutTheirSize) {
 
 // The program with standard output and error on a pseudo-terminal: all that
 // arrived there.
-std::string OnTerminal(const std::vector<std::string>& argv) {
+std::string OnTerminal(const std::vector<std::string>& argv, const char* locale = "C.UTF-8") {
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no pseudo-terminal";
   termios raw{};
@@ -427,11 +428,19 @@ std::string OnTerminal(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The terminal's locale decides what is valid text there: given, not inherited.
+  const std::string lcAll = std::string("LC_ALL=") + locale;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("LC_ALL=")) env.push_back(*e);
+  }
+  env.push_back(const_cast<char*>(lcAll.c_str()));
+  env.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(slave, STDOUT_FILENO);
     ::dup2(slave, STDERR_FILENO);
-    ::execv(args[0], args.data());
+    ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
   ::close(slave);
@@ -473,6 +482,67 @@ TEST(CliSafety, ControlBytesOfANameAreEscapedOnATerminalAndKeptElsewhere) {
   EXPECT_EQ(redirected.exitCode, 0) << redirected.err;
   EXPECT_NE(redirected.out.find(messages::kDirectory + dir.Path(name)), std::string::npos)
       << "a file gets the bytes as they are";
+}
+
+// Bytes beyond ASCII that a terminal reading UTF-8 would act on, or that
+// would make a name read other than it is.
+TEST(CliSafety, C1ControlsBidiControlsAndInvalidUtf8AreEscapedOnAUtf8Terminal) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // in the middle of the file's name
+    const char* locale;
+    std::string shown;
+  } cases[] = {
+      {"CSI in its C1 form",
+       "\xC2\x9B"
+       "2J",
+       "C.UTF-8", "\\xC2\\x9B2J"},
+      {"OSC in its C1 form",
+       "\xC2\x9D"
+       "0;owned\xC2\x9C",
+       "C.UTF-8", "\\xC2\\x9D0;owned\\xC2\\x9C"},
+      {"right-to-left override",
+       "\xE2\x80\xAE"
+       "txt.exe",
+       "C.UTF-8", "\\xE2\\x80\\xAEtxt.exe"},
+      {"left-to-right isolate and its end",
+       "\xE2\x81\xA6"
+       "a\xE2\x81\xA9",
+       "C.UTF-8", "\\xE2\\x81\\xA6a\\xE2\\x81\\xA9"},
+      {"invalid UTF-8: a stray byte, a cut sequence, an overlong slash",
+       "\xFF"
+       "a\xE4\xB8"
+       "b\xC0\xAF",
+       "C.UTF-8", "\\xFFa\\xE4\\xB8b\\xC0\\xAF"},
+      {"text is kept: Chinese, an accent, a no-break space", "\xE4\xB8\xAD\xC3\xA9\xC2\xA0",
+       "C.UTF-8", "\xE4\xB8\xAD\xC3\xA9\xC2\xA0"},
+      {"a GBK terminal: GBK bytes are its text, ESC is still escaped", "\xC7\xE5\x1B[2J",
+       "zh_CN.GBK", "\xC7\xE5\\x1B[2J"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string name = "n" + c.bytes + ".txt";
+    testing::WriteFile(dir.Path(name), kInput);
+    // The reason of a refusal holds the name too: an output in a folder that is not there.
+    const std::string missing = dir.Path("d" + c.bytes) + "/out.txt";
+    const std::string missingShown = dir.Path("d" + c.shown) + "/out.txt";
+
+    const std::string terminal = OnTerminal({kCli, dir.Path(name)}, c.locale);
+    EXPECT_NE(terminal.find(messages::kDirectory + dir.Path("n" + c.shown + ".txt")),
+              std::string::npos)
+        << terminal;
+    const std::string failed = OnTerminal({kCli, "-q", "-o", missing, dir.Path(name)}, c.locale);
+    EXPECT_NE(failed.find("cannot write " + missingShown), std::string::npos) << failed;
+    if (c.shown != c.bytes) {
+      EXPECT_EQ(terminal.find(c.bytes), std::string::npos) << "never the raw bytes";
+      EXPECT_EQ(failed.find(c.bytes), std::string::npos) << "never the raw bytes";
+    }
+
+    const auto redirected = testing::RunToEnd({kCli, "-q", "-o", missing, dir.Path(name)});
+    EXPECT_NE(redirected.err.find("cannot write " + missing), std::string::npos)
+        << "a file gets the bytes as they are";
+  }
 }
 
 }  // namespace

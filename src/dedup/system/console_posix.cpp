@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "progress_log.h"
@@ -53,5 +55,17 @@ class TerminalConsole final : public Console {
 std::unique_ptr<Console> OpenStdoutConsole() { return std::make_unique<TerminalConsole>(); }
 
 bool TurnOnStderrTerminalCodes() { return true; }
+
+bool TerminalIsUtf8() {
+  // The first of these that is set names the locale, as setlocale would take it.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string locale(value);
+    for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+  }
+  return true;
+}
 
 }  // namespace chenglan

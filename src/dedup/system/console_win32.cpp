@@ -45,4 +45,8 @@ bool TurnOnStderrTerminalCodes() {
          SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+// The console shows control bytes as signs and never reads UTF-8 here: the
+// program's bytes are in the ANSI code page.
+bool TerminalIsUtf8() { return false; }
+
 }  // namespace chenglan
