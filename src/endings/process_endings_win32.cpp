@@ -8,16 +8,18 @@ namespace {
 // The control handler runs on a thread of its own and reaches only a global; set once.
 LiveTemporaries* g_live = nullptr;
 
-BOOL WINAPI RemoveAndGoOn(DWORD) {
+// Every event ends the process as an unhandled Ctrl+C would, with
+// STATUS_CONTROL_C_EXIT: a caller must not read the ending as success.
+BOOL WINAPI RemoveAndEnd(DWORD) {
   if (g_live) g_live->RemoveAll();
-  return FALSE;  // the next handler, the system's, ends the process as usual
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace
 
 void RemoveTemporariesOnEnding(LiveTemporaries& live) {
   g_live = &live;
-  SetConsoleCtrlHandler(RemoveAndGoOn, TRUE);
+  SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
 }
 
 void RemoveFileNow(const char* path) noexcept { DeleteFileA(path); }

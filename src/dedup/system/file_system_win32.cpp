@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "system/file_system.h"
 #include "system/new_name.h"
@@ -39,9 +40,44 @@ bool IsSymbolicLink(const std::string& path) {
          found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
 
+// Marks the file open at h to be deleted by the system when its last handle
+// closes (on), or keeps it (off); the handle needs DELETE access.
+bool DeletePending(HANDLE h, bool on) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = on ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// What ReplaceFile would carry over from an earlier output (its ACL, its
+// hidden, system and archive attributes, its creation time), given to the new
+// file through its handle; ReplaceFile itself can leave backup files behind
+// when it fails. Best effort: a file system without ACLs has none to give.
+void TakeIdentityOf(const std::string& earlier, HANDLE h) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(earlier.c_str(), GetFileExInfoStandard, &data)) return;
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO basic{};  // times left 0 stay as they are
+  basic.CreationTime.LowPart = data.ftCreationTime.dwLowDateTime;
+  basic.CreationTime.HighPart = static_cast<LONG>(data.ftCreationTime.dwHighDateTime);
+  basic.FileAttributes = (data.dwFileAttributes & kCarried) ? (data.dwFileAttributes & kCarried)
+                                                            : FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  DWORD size = 0;
+  GetFileSecurityA(earlier.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  if (size == 0) return;
+  std::vector<char> descriptor(size);
+  if (GetFileSecurityA(earlier.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size,
+                       &size)) {
+    SetKernelObjectSecurity(h, DACL_SECURITY_INFORMATION, descriptor.data());
+  }
+}
+
 // Created new (CREATE_NEW never opens what stands under the name, a link
-// included), shared with nobody for reading or writing while written; the
-// watch knows its name until it is moved or removed.
+// included), shared with nobody for reading or writing while written, and
+// delete-pending until the move: however the process ends (TerminateProcess,
+// Task Manager), the system removes the file with its last handle. The watch
+// knows its name until it is moved or removed.
 class Win32Replacement final : public ReplacementFile {
  public:
   Win32Replacement(HANDLE h, std::string temp, std::string target, TemporaryWatch* watch, int token)
@@ -66,6 +102,12 @@ class Win32Replacement final : public ReplacementFile {
   bool Commit() override {
     if (!FlushFileBuffers(h_)) {
       error_ = Reason("cannot flush", target_, GetLastError());
+      return false;
+    }
+    TakeIdentityOf(target_, h_);
+    // Kept from here on: only the instant until the move can leave it.
+    if (!DeletePending(h_, false)) {
+      error_ = Reason("cannot keep", target_, GetLastError());
       return false;
     }
     CloseHandle(h_);
@@ -267,9 +309,16 @@ class Win32FileSystem final : public FileSystem {
         [&](const std::string& name) {
           // Nobody else reads or writes it; deleting is shared, so that an ending
           // (a closed window, a console event) can remove it while it is open.
-          h = CreateFileA(InFolder(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-          return Tried(h != INVALID_HANDLE_VALUE, err);
+          h = CreateFileA(InFolder(folder, name).c_str(), GENERIC_WRITE | DELETE | WRITE_DAC,
+                          FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          const Creation tried = Tried(h != INVALID_HANDLE_VALUE, err);
+          if (tried == Creation::Made && !DeletePending(h, true)) {
+            err = GetLastError();
+            CloseHandle(h);
+            DeleteFileA(InFolder(folder, name).c_str());
+            return Creation::Failed;
+          }
+          return tried;
         },
         watch_, folder);
     if (made.result == Creation::Made) {
