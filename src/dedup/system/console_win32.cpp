@@ -45,8 +45,8 @@ bool TurnOnStderrTerminalCodes() {
          SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-// The console shows control bytes as signs and never reads UTF-8 here: the
-// program's bytes are in the ANSI code page.
+// The program's texts are in the ANSI code page, never UTF-8: a terminal
+// here gets C0 and DEL escaped, and bytes above 0x7F as they are.
 bool TerminalIsUtf8() { return false; }
 
 }  // namespace chenglan
