@@ -451,6 +451,95 @@ TEST(DedupInPieces, BlocksThatFindNoRoomAreRetriedSmaller) {
   }
 }
 
+// Scratch files whose space is counted as the run holds it: written less given
+// back, over every scratch file open at once. A read of bytes given back fails
+// the run, as it would find a hole.
+class ScratchCounting final : public ForwardingFileSystem {
+ public:
+  explicit ScratchCounting(FileSystem& inner) : ForwardingFileSystem(&inner) {}
+  uint64_t held = 0, peak = 0;
+
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
+    class Counted final : public ScratchFile {
+     public:
+      Counted(std::unique_ptr<ScratchFile> real, ScratchCounting& fs)
+          : real_(std::move(real)), fs_(fs) {}
+      ~Counted() override { fs_.held -= written_ - released_; }
+      bool Append(std::string_view bytes) override {
+        written_ += bytes.size();
+        fs_.held += bytes.size();
+        fs_.peak = std::max(fs_.peak, fs_.held);
+        return real_->Append(bytes);
+      }
+      int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
+        for (const auto& [from, to] : gone_) {
+          if (offset < to && from < offset + n) {
+            ADD_FAILURE() << "read of [" << offset << ", " << offset + n << ") after [" << from
+                          << ", " << to << ") was given back";
+            return -1;
+          }
+        }
+        return real_->ReadAt(offset, into, n);
+      }
+      std::string Error() const override { return real_->Error(); }
+      void Release(uint64_t offset, uint64_t size) override {
+        for (const auto& [from, to] : gone_) {
+          EXPECT_FALSE(offset < to && from < offset + size) << "given back twice";
+        }
+        gone_.emplace_back(offset, offset + size);
+        released_ += size;
+        fs_.held -= size;
+      }
+
+     private:
+      std::unique_ptr<ScratchFile> real_;
+      ScratchCounting& fs_;
+      uint64_t written_ = 0, released_ = 0;
+      std::vector<std::pair<uint64_t, uint64_t>> gone_;
+    };
+    auto real = inner_.CreateScratch(folder, error);
+    if (!real) return nullptr;
+    return std::make_unique<Counted>(std::move(real), *this);
+  }
+};
+
+// However many merge passes a list of distinct lines needs, the scratch space
+// held at once stays near its size: each pass gives back what it has merged.
+TEST(DedupInPieces, ScratchStaysNearTheInputHoweverManyPasses) {
+  std::mt19937 rng(8);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6000; ++i) lines.push_back("k" + std::to_string(i * 7919 % 100003));
+  std::shuffle(lines.begin(), lines.end(), rng);
+  std::string input;
+  for (const std::string& l : lines) input += l + "\r\n";
+  // A few long lines too, which the merge compares on the disk.
+  for (int i = 0; i < 4; ++i) input += std::string(3000 + i, 'L') + "\r\n";
+  const testing::ReferenceResult expected = testing::ReferenceDedup(input, 1);
+  struct Case {
+    uint64_t budget;
+    size_t fanIn;  // 2: a pass for every doubling of the runs
+  } cases[] = {{2000, 2}, {2000, 3}, {8000, 2}, {8000, 0}, {30000, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("budget " + std::to_string(c.budget) + ", fan-in " + std::to_string(c.fanIn));
+    testing::MemoryFileSystem memory;
+    memory.files["in"] = input;
+    ScratchCounting files(memory);
+    DedupOptions options;
+    options.files = &files;
+    options.progress = [](std::string_view, int32_t) {};
+    options.memoryBudget = c.budget;
+    options.mergeFanIn = c.fanIn;
+    const DedupOutcome outcome = RunDedup(
+        "in", [] { return 1; }, [] { return 0; }, options);
+    ASSERT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
+    EXPECT_TRUE(memory.files[OutputPathFor("in")] == expected.output);
+    EXPECT_GT(files.peak, input.size() / 2) << "done in pieces";
+    EXPECT_LE(files.peak, input.size() * 11 / 10);
+    EXPECT_EQ(files.held, 0u) << "every scratch file closed";
+  }
+}
+
 TEST(MemoryBudget, FromTheMachinesReadings) {
   constexpr uint64_t MiB = uint64_t{1} << 20, GiB = uint64_t{1} << 30;
   struct Case {

@@ -41,15 +41,21 @@ TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
   const std::string disk = dir.Path("disk");
   SmallDisk small(disk, "1m");
   if (!small.Mounted()) GTEST_SKIP() << "cannot mount a 1 MB tmpfs here: " << small.Error();
-  // 432 KB of distinct lines: their runs take 408 KB, the output 432 KB.
+  // 432 KB of distinct lines: their runs take 408 KB, the output 432 KB. The
+  // merge gives the runs back as it writes the output, so that on one disk
+  // the output fits wherever the runs did: it fills a disk of its own.
   const auto lines = testing::DistinctHexLines(24000);
+  testing::TempDir elsewhere;
   struct Case {
     const char* name;
     std::string earlier;
-    bool merged;  // whether the merge began: the lines after it were logged
+    std::string tempDir;  // where the runs go; the output's folder when empty
+    bool merged;          // whether the merge began: the lines after it were logged
   } cases[] = {
-      {"the runs do not fit beside 300 KB of earlier output", std::string(300 << 10, 'e'), false},
-      {"the runs fit, the output beside them does not", kEarlier, true},
+      {"the runs do not fit beside 300 KB of earlier output", std::string(300 << 10, 'e'), "",
+       false},
+      {"the runs fit on another disk, the output beside 300 KB of earlier output does not",
+       std::string(300 << 10, 'e'), elsewhere.Dir().string(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +63,9 @@ TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
                              {Out("list.txt"), FileEntry(c.earlier)}};
     ASSERT_TRUE(testing::MakeEntries(disk, before));
     const uint64_t freeBefore = small.FreeBytes();
-    const auto ended = testing::RunToEnd({kCli, "--memory", "256K", disk + "/list.txt"});
+    std::vector<std::string> args{kCli, "--memory", "1M", disk + "/list.txt"};
+    if (!c.tempDir.empty()) args.insert(args.end() - 1, {"--temp-dir", c.tempDir});
+    const auto ended = testing::RunToEnd(args);
     EXPECT_EQ(ended.signal, 0);
     EXPECT_EQ(ended.exitCode, 1) << ended.out;
     EXPECT_NE(ended.err.find(std::strerror(ENOSPC)), std::string::npos) << ended.err;
@@ -67,6 +75,14 @@ TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
     EXPECT_EQ(small.FreeBytes(), freeBefore) << "the runs' space is free again";
     ASSERT_EQ(::unlink((disk + "/" + Out("list.txt")).c_str()), 0);
   }
+  SCOPED_TRACE("the list, its runs and then its output on the disk: the runs go as it grows");
+  ASSERT_TRUE(testing::MakeEntries(disk, {{"list.txt", FileEntry(lines.input)}}));
+  const uint64_t freeBefore = small.FreeBytes();
+  const auto ended = testing::RunToEnd({kCli, "-q", "--memory", "1M", disk + "/list.txt"});
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_TRUE(testing::ReadFile(disk + "/" + Out("list.txt")) == lines.output);
+  EXPECT_EQ(small.FreeBytes() + ((lines.output.size() + 4095) & ~size_t{4095}), freeBefore)
+      << "nothing but the output is left";
 }
 
 TEST(CliPiecesFaults, ATempFolderThatCannotBeWrittenIsReported) {

@@ -56,6 +56,13 @@ class MemoryFileSystem final : public FileSystem {
         return static_cast<int64_t>(k);
       }
       std::string Error() const override { return {}; }
+      // A hole reads as zeros, as on a disk: a run read after it was given
+      // back is then no run.
+      void Release(uint64_t offset, uint64_t size) override {
+        if (offset >= bytes_.size()) return;
+        const size_t k = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+        bytes_.replace(static_cast<size_t>(offset), k, k, '\0');
+      }
 
      private:
       std::string bytes_;

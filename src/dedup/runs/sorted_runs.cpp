@@ -59,9 +59,19 @@ SortedRunCursor::SortedRunCursor(ScratchFile& file, SortedRunExtent extent, size
       extent_(extent),
       pos_(extent.begin),
       buffer_(new char[std::max<size_t>(bufferSize, 16)]),
-      capacity_(std::max<size_t>(bufferSize, 16)) {}
+      capacity_(std::max<size_t>(bufferSize, 16)),
+      line_{{}, 0, extent.begin},
+      before_(extent.begin),
+      released_(extent.begin) {}
+
+void SortedRunCursor::ReleaseConsumed() {
+  if (before_ <= released_) return;
+  file_.Release(released_, before_ - released_);
+  released_ = before_;
+}
 
 bool SortedRunCursor::Next() {
+  before_ = line_.at;
   for (;;) {
     const void* nul = std::memchr(buffer_.get() + next_, '\0', filled_ - next_);
     if (nul != nullptr) {
@@ -74,11 +84,13 @@ bool SortedRunCursor::Next() {
     }
     if (pos_ == extent_.end) {
       if (next_ != filled_) throw ScratchFailure("a sorted run ends inside a line");
+      ReleaseConsumed();
       line_ = {};
       return false;
     }
     // The part of a line at the buffer's end moves to its start; a line that
     // fills the whole buffer is longer than any the buffer holds.
+    ReleaseConsumed();
     const size_t partial = filled_ - next_;
     if (partial == capacity_) {
       SkipLongLine();
@@ -249,6 +261,7 @@ uint64_t MergeSortedRuns(ScratchFile& file, const std::vector<SortedRunExtent>& 
     }
     SiftDown(order, heap, 0);
   }
+  for (const auto& c : cursors) c->ReleaseAll();
   if (progress) progress(total, total);
   return passed;
 }

@@ -73,7 +73,10 @@ struct RunLine {
 };
 
 // The lines of one run, read in blocks of a fixed size. A line longer than the
-// block is never held: only its first bytes and where it lies.
+// block is never held: only its first bytes and where it lies. What the merge
+// is done with goes back to the disk as the run is read: everything before
+// the line before the current one (the merge may still compare with that one,
+// the last it passed on).
 class SortedRunCursor {
  public:
   SortedRunCursor(ScratchFile& file, SortedRunExtent extent, size_t bufferSize);
@@ -84,10 +87,17 @@ class SortedRunCursor {
   // The line's first eight bytes as a number, in the lines' order.
   uint64_t Key() const { return key_; }
   uint64_t Consumed() const { return pos_ - extent_.begin - (filled_ - next_); }
+  // Once the merge is over: gives back what is left of the run.
+  void ReleaseAll() {
+    before_ = extent_.end;
+    ReleaseConsumed();
+  }
 
  private:
   // After a buffer full of one line's bytes: reads on to its end.
   void SkipLongLine();
+  // Gives back the bytes before the line before the current one.
+  void ReleaseConsumed();
 
   ScratchFile& file_;
   SortedRunExtent extent_;
@@ -98,6 +108,8 @@ class SortedRunCursor {
   size_t filled_ = 0;
   std::string head_;  // the first bytes of a long line
   RunLine line_;
+  uint64_t before_;    // where the line before the current one begins
+  uint64_t released_;  // the run's bytes before this are given back
   uint64_t key_ = 0;
 };
 

@@ -92,6 +92,13 @@ class ScratchFile {
   virtual int64_t ReadAt(uint64_t offset, char* into, size_t n) = 0;
   // Why the last Append or ReadAt failed, for people.
   virtual std::string Error() const = 0;
+  // The bytes [offset, offset + size) are never read again: their disk space
+  // may go back to the system now (the file keeps its length). A file system
+  // that cannot free part of a file keeps it until the file is closed.
+  virtual void Release(uint64_t offset, uint64_t size) {
+    static_cast<void>(offset);
+    static_cast<void>(size);
+  }
 };
 
 class FileSystem {

@@ -218,6 +218,16 @@ class PosixScratch final : public ScratchFile {
     }
   }
   std::string Error() const override { return error_; }
+  void Release(uint64_t offset, uint64_t size) override {
+#ifdef FALLOC_FL_PUNCH_HOLE
+    // A hole where the bytes were; a file system without holes keeps them.
+    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                static_cast<off_t>(size));
+#else
+    static_cast<void>(offset);
+    static_cast<void>(size);
+#endif
+  }
 
  private:
   int fd_;
