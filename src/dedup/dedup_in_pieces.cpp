@@ -255,6 +255,11 @@ class PiecesDedup {
       runs_ = std::move(merged);
     }
 
+    // The output is built during this last merge, so the radio buttons are
+    // asked as it begins, before "排序完毕" (which needs the count the merge
+    // gives): a button changed during the merge does not count. Both modes
+    // give the same bytes, so only an output left empty (neither checked)
+    // could differ from asking after the sort.
     const int mode = AskMode(job_);
     auto file = OpenOutputFor(job_, like_, encoding_, outcome_);
     if (!file) return WriteFailed(job_, outcome_);
