@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_dedup.h"
-#include "system_call_recorder.h"
+#include "recorded_run.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -68,22 +67,13 @@ TEST(ReplaceOrder, WrittenFlushedMovedThenTheFolderFlushed) {
   for (const Case& c : cases) {
     for (const bool namelessFiles : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (namelessFiles ? ", nameless files" : ", named files"));
-      const auto files = NewSystemFileSystem(nullptr, {.namelessFiles = namelessFiles});
       testing::TempDir dir;
       const std::string in = dir.Path("list.txt");
       const std::string out = OutputPathFor(in);
-      testing::WriteFile(in, "b\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\na\r\ni\r\nj\r\n");
       if (c.earlier) testing::WriteFile(out, "earlier");
-      DedupOptions options;
-      options.files = files.get();
-      options.progress = [](std::string_view, int32_t) {};
-      options.memoryBudget = c.budget;
-      StartRecordingCalls();
-      const DedupOutcome outcome = RunDedup(
-          in, [] { return 1; }, [] { return 0; }, options);
-      StopRecordingCalls();
+      const DedupOutcome outcome = testing::RecordedRun(in, namelessFiles, c.budget);
       ASSERT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
-      ASSERT_EQ(testing::ReadFile(out), "j\r\ni\r\nh\r\ng\r\nf\r\ne\r\nd\r\nc\r\nb\r\na\r\n");
+      ASSERT_EQ(testing::ReadFile(out), testing::kRecordedOutput);
       const Story story = StoryOf(out, dir.Dir().string());
       ASSERT_TRUE(story.complete) << "more calls than the recorder holds";
       // Made without a name where the system allows it, then named beside the output.

@@ -1,12 +1,13 @@
-// Definitions of write, fsync, linkat and renameat that note each successful
-// call and pass it on to the C library's own (found with RTLD_NEXT). No
-// allocation and no lock: a slot is taken with one atomic step, so calls from
-// the run's writer threads are noted too.
+// Definitions of open, openat, write, fsync, linkat and renameat that note
+// each successful call (of the opens, those that create a file) and pass it on to the C library's
+// own (found with RTLD_NEXT). No allocation and no lock: a slot is taken with one atomic step, so
+// calls from the run's writer threads are noted too.
 #define _GNU_SOURCE
 #include "system_call_recorder.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdatomic.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -62,10 +63,70 @@ static void NoteNamed(enum RecordedCallKind kind, int folder, const char* path) 
   NoteFile(call, &st);
   const char* slash = strrchr(path, '/');
   strncpy(call->name, slash ? slash + 1 : path, sizeof call->name - 1);
-  if (fstat(folder, &dir) == 0) call->folderInode = (uint64_t)dir.st_ino;
+  if (fstat(folder, &dir) == 0) {
+    call->folderDevice = (uint64_t)dir.st_dev;
+    call->folderInode = (uint64_t)dir.st_ino;
+  }
+}
+
+// Whether the flags make a file: then a mode follows them.
+static int Creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// The mode that follows flags that make a file; 0 when none follows.
+static unsigned ModeAfter(int flags, va_list* rest) {
+  return Creates(flags) ? va_arg(*rest, unsigned) : 0;
+}
+
+// A file made at path (relative to folder): the folder it was made in is path
+// itself for a file without a name, else path up to its last slash.
+static void NoteCreated(int folder, const char* path, int flags, unsigned mode) {
+  if (!atomic_load(&recording)) return;
+  char where[4096];
+  const char* slash = strrchr(path, '/');
+  const int nameless = (flags & O_TMPFILE) == O_TMPFILE;
+  if (nameless) {
+    strncpy(where, path, sizeof where - 1);
+    where[sizeof where - 1] = '\0';
+  } else if (slash == NULL) {
+    strcpy(where, ".");
+  } else {
+    const size_t n = slash == path ? 1 : (size_t)(slash - path);
+    if (n >= sizeof where) return;
+    memcpy(where, path, n);
+    where[n] = '\0';
+  }
+  struct stat dir;
+  if (fstatat(folder, where, &dir, 0) != 0) return;
+  struct RecordedCall* call = Slot(kRecordedCreate);
+  if (!call) return;
+  strncpy(call->name, nameless ? "." : (slash ? slash + 1 : path), sizeof call->name - 1);
+  call->folderDevice = (uint64_t)dir.st_dev;
+  call->folderInode = (uint64_t)dir.st_ino;
+  call->flags = flags;
+  call->mode = mode;
 }
 
 #define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const unsigned mode = ModeAfter(flags, &rest);
+  va_end(rest);
+  const int fd = REAL("open", int (*)(const char*, int, ...))(path, flags, mode);
+  if (fd >= 0 && Creates(flags)) NoteCreated(AT_FDCWD, path, flags, mode);
+  return fd;
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const unsigned mode = ModeAfter(flags, &rest);
+  va_end(rest);
+  const int fd = REAL("openat", int (*)(int, const char*, int, ...))(folder, path, flags, mode);
+  if (fd >= 0 && Creates(flags)) NoteCreated(folder, path, flags, mode);
+  return fd;
+}
 
 ssize_t write(int fd, const void* bytes, size_t n) {
   const ssize_t w = REAL("write", ssize_t(*)(int, const void*, size_t))(fd, bytes, n);
@@ -88,7 +149,7 @@ int linkat(int oldFolder, const char* oldPath, int newFolder, const char* newPat
 
 int renameat(int oldFolder, const char* oldPath, int newFolder, const char* newPath) {
   const int r = REAL("renameat", int (*)(int, const char*, int, const char*))(oldFolder, oldPath,
-                                                                               newFolder, newPath);
+                                                                              newFolder, newPath);
   if (r == 0) NoteNamed(kRecordedRename, newFolder, newPath);
   return r;
 }

@@ -1,8 +1,10 @@
-// A recorder of the calls by which a file reaches its place on disk: write,
-// fsync, linkat and renameat, caught by defining them in the test program
-// (its own definitions come before the C library's) and passed on to the real
-// ones. Each call is noted by the file it touched, so that a test can read the
-// order in which one file was written, flushed, named and its folder flushed.
+// A recorder of the calls by which a file is made and reaches its place on
+// disk: open and openat when they create a file, write, fsync, linkat and
+// renameat, caught by defining them in the test program (its own definitions
+// come before the C library's) and passed on to the real ones. Each call is
+// noted by the file it touched, so that a test can read how a file was
+// created, and the order in which it was written, flushed, named and its
+// folder flushed.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -11,7 +13,13 @@
 extern "C" {
 #endif
 
-enum RecordedCallKind { kRecordedWrite, kRecordedFsync, kRecordedLink, kRecordedRename };
+enum RecordedCallKind {
+  kRecordedCreate,
+  kRecordedWrite,
+  kRecordedFsync,
+  kRecordedLink,
+  kRecordedRename
+};
 
 struct RecordedCall {
   enum RecordedCallKind kind;
@@ -19,9 +27,13 @@ struct RecordedCall {
   // whether it was a folder.
   uint64_t device, inode;
   int isFolder;
-  // For link and rename: the new name (its last part) and its folder's inode.
+  // For create, link and rename: the new name (its last part; "." for a file
+  // made without one) and its folder.
   char name[64];
-  uint64_t folderInode;
+  uint64_t folderDevice, folderInode;
+  // For create: the flags and the permission bits asked for.
+  int flags;
+  unsigned mode;
 };
 
 // Starts noting calls afresh (earlier notes are dropped), or stops.
