@@ -175,6 +175,28 @@ TEST(ReplaceSafety, AnEndingRemovesTheFileBeingWritten) {
   }
 }
 
+#ifdef _WIN32
+// What the earlier output was, the new one is: its hidden attribute carries
+// over (Wine keeps no ACLs, and cannot set a creation time on a Unix file
+// system, so those two are not shown here).
+TEST(ReplaceSafety, TheNewOutputTakesTheEarlierOutputsAttributes) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("list.txt");
+  const std::string out = in + msg::kOutputSuffix;
+  testing::WriteFile(in, kInput);
+  testing::WriteFile(out, "earlier\r\n");
+  ASSERT_TRUE(SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  const DedupOutcome outcome = RunDedup(
+      in, [] { return 1; }, [] { return 0; }, {.progress = [](auto, auto) {}});
+  EXPECT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
+  EXPECT_EQ(testing::ReadFile(out), kOutput);
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExA(out.c_str(), GetFileExInfoStandard, &after));
+  EXPECT_TRUE(after.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) << std::hex << after.dwFileAttributes;
+  SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
+
 TEST(ReplaceSafety, TheWatchForgetsANameOnceMovedOrRemoved) {
   testing::TempDir dir;
   const std::string out = dir.Path("out.txt");
