@@ -44,6 +44,8 @@ if(WIN32)
 endif()
 
 install(TARGETS chenglan-dedup-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Its Chinese texts, where it looks for them: <bin>/../share/locale.
+install(FILES ${CHENGLAN_CLI_CATALOGUE} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/zh/LC_MESSAGES)
 
 # The manual pages, compressed without a time stamp as Debian's are. The
 # companion's is written from its own --help at build time, so that it always

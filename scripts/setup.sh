@@ -10,10 +10,11 @@ what=${1:-all}
 # Building the Linux window and companion (icons, manual pages), and running
 # them: Qt's X11 plugin comes with qt6-base-dev, whose CMake files need
 # pkg-config; a Chinese font for the window's texts, Qt's own translations for
-# its dialogs. googletest only because configuring the build reads it.
+# its dialogs, gettext's msgfmt for the companion's Chinese texts. googletest
+# only because configuring the build reads it.
 start_packages=(
   cmake g++ make qt6-base-dev pkgconf googletest librsvg2-bin help2man
-  fonts-wqy-microhei qt6-translations-l10n
+  fonts-wqy-microhei qt6-translations-l10n gettext
 )
 # Everything else the tests, the package checks and the benchmarks use.
 test_packages=(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_texts.h"
 #include "engine/line_scan.h"
 
 namespace chenglan::cli {
@@ -24,7 +25,9 @@ struct CliArguments {
   uint64_t memory = 0;  // the runs' memory budget in bytes; 0: from the machine
   std::string tempDir;  // the folder of sorted runs; empty: the output's folder
   std::vector<std::string> files;
-  std::string problem;  // what is wrong, for a usage error
+  std::string problem;           // what is wrong, for a usage error, in English
+  const char* problemText = "";  // the same in the catalogue's words, "%s" for problemValue
+  std::string problemValue;
 };
 
 // args without the program's name. Options and files may come in any order;
@@ -35,7 +38,7 @@ CliArguments ParseArguments(const std::vector<std::string>& args);
 // of 1024; nothing when the text is no such size, is 0 or does not fit.
 std::optional<uint64_t> ParseSize(const std::string& text);
 
-// The text of --help.
-std::string HelpText();
+// The text of --help, through translate.
+std::string HelpText(const Translate& translate = {});
 
 }  // namespace chenglan::cli

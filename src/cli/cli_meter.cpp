@@ -7,19 +7,21 @@
 
 namespace chenglan::cli {
 
-std::string MeterLine(const DedupProgress& progress, double seconds) {
+std::string MeterLine(const DedupProgress& progress, double seconds, const Translate& translate) {
   using Phase = DedupProgress::Phase;
   const unsigned percent = PercentDone(progress);
   char line[64];
   if (progress.phase == Phase::Sorting || progress.phase == Phase::Writing) {
     // The sort tells no fraction and the walk counts lines: no speed in bytes.
-    std::snprintf(line, sizeof line, "%s %3u%%",
-                  progress.phase == Phase::Sorting ? "sorting" : "writing", percent);
+    const std::string phase =
+        TextOf(translate, progress.phase == Phase::Sorting ? "sorting" : "writing");
+    std::snprintf(line, sizeof line, "%s %3u%%", phase.c_str(), percent);
     return line;
   }
-  const char* phase = progress.phase == Phase::Reading ? "reading" : "merging";
+  const std::string phase =
+      TextOf(translate, progress.phase == Phase::Reading ? "reading" : "merging");
   const double megabytes = seconds > 0 ? progress.done / seconds / 1e6 : 0;
-  std::snprintf(line, sizeof line, "%s %3u%%  %.0f MB/s", phase, percent, megabytes);
+  std::snprintf(line, sizeof line, "%s %3u%%  %.0f MB/s", phase.c_str(), percent, megabytes);
   return line;
 }
 
@@ -30,8 +32,12 @@ std::optional<MeterErase> MeterEraseFor(bool isTerminal, const char* term,
 }
 
 TerminalMeter::TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now,
-                             MeterErase erase)
-    : err_(std::move(err)), now_(std::move(now)), erase_(erase) {}
+                             MeterErase erase, Translate translate, double quietSeconds)
+    : err_(std::move(err)),
+      now_(std::move(now)),
+      translate_(std::move(translate)),
+      quietSeconds_(quietSeconds),
+      erase_(erase) {}
 
 std::string TerminalMeter::Drawing(const std::string& line) {
   std::string drawing = "\r" + line;
@@ -56,11 +62,11 @@ void TerminalMeter::Update(const DedupProgress& progress) {
     phaseStart_ = now;
     lastDraw_ = -1;
   }
-  if (now - runStart_ < kQuietSeconds) return;
+  if (now - runStart_ < quietSeconds_) return;
   if (lastDraw_ >= 0 && now - lastDraw_ < 0.2 && progress.done != progress.total) return;
   lastDraw_ = now;
   // Back to the line's start, the line, and the rest of the old one cleared.
-  err_(Drawing(MeterLine(progress, now - phaseStart_)));
+  err_(Drawing(MeterLine(progress, now - phaseStart_, translate_)));
   drawn_ = true;
 }
 

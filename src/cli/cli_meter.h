@@ -8,12 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "cli_texts.h"
 #include "run_dedup.h"
 
 namespace chenglan::cli {
 
-// "reading  42%  310 MB/s": seconds is the time the phase has taken so far.
-std::string MeterLine(const DedupProgress& progress, double seconds);
+// "reading  42%  310 MB/s": seconds is the time the phase has taken so far;
+// the phase's word through translate.
+std::string MeterLine(const DedupProgress& progress, double seconds,
+                      const Translate& translate = {});
 
 // How the meter clears what it drew: with the terminal's erase-line command,
 // or, on a console that refuses such commands (the classic console of Windows
@@ -29,11 +32,13 @@ std::optional<MeterErase> MeterEraseFor(bool isTerminal, const char* term,
 
 class TerminalMeter {
  public:
-  // err writes to the terminal; now tells seconds from any fixed moment.
+  // err writes to the terminal; now tells seconds from any fixed moment; no
+  // meter shows before a run has taken quietSeconds.
   TerminalMeter(std::function<void(std::string_view)> err, std::function<double()> now,
-                MeterErase erase = MeterErase::Codes);
-  // Draws the line anew, at most five times a second, from the run's first
-  // second on; Done erases it.
+                MeterErase erase = MeterErase::Codes, Translate translate = {},
+                double quietSeconds = 1);
+  // Draws the line anew, at most five times a second, once the run has taken
+  // quietSeconds; Done erases it.
   void Update(const DedupProgress& progress);
   // Erases the line if it is drawn.
   void Erase();
@@ -48,7 +53,8 @@ class TerminalMeter {
   std::function<double()> now_;
   bool drawn_ = false;
   DedupProgress::Phase phase_ = DedupProgress::Phase::Done;
-  static constexpr double kQuietSeconds = 1;
+  Translate translate_;
+  double quietSeconds_;
   double runStart_ = 0;
   double phaseStart_ = 0;
   double lastDraw_ = -1;

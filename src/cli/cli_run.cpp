@@ -17,9 +17,12 @@ std::string Shown(const CliEnvironment& env, std::string_view text) {
   return env.errIsTerminal ? EscapeControlBytes(text) : std::string(text);
 }
 
-std::string Reason(const DedupOutcome& outcome, const std::string& path) {
-  if (outcome.status == DedupOutcome::Status::OutOfMemory) return path + ": out of memory";
-  return outcome.error.empty() ? path + ": failed" : outcome.error;
+std::string Reason(const DedupOutcome& outcome, const std::string& path,
+                   const Translate& translate) {
+  if (outcome.status == DedupOutcome::Status::OutOfMemory) {
+    return Filled(TextOf(translate, "%s: out of memory"), {path});
+  }
+  return outcome.error.empty() ? Filled(TextOf(translate, "%s: failed"), {path}) : outcome.error;
 }
 
 // Whole mebibytes, as --memory reads them.
@@ -31,15 +34,20 @@ std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + "M"
 uint64_t MemoryFor(uint64_t asked, const CliEnvironment& env) {
   if (asked == 0) return 0;
   if (asked < kLeastMemory) {
-    env.err(std::string(kName) + ": --memory " + std::to_string(asked) +
-            " is raised to 1M, the least a run works with\n");
+    env.err(std::string(kName) + ": " +
+            Filled(TextOf(env.translate, "--memory %s is raised to 1M, the least a run works with"),
+                   {std::to_string(asked)}) +
+            "\n");
     asked = kLeastMemory;
   }
   const uint64_t lowered =
       LoweredToAddressSpace(asked, env.readMemory ? env.readMemory() : ReadMachineMemory());
   if (lowered < asked) {
-    env.err(std::string(kName) + ": --memory lowered to " + Mebibytes(lowered) +
-            ", what this process's address space can give\n");
+    env.err(std::string(kName) + ": " +
+            Filled(TextOf(env.translate,
+                          "--memory lowered to %s, what this process's address space can give"),
+                   {Mebibytes(lowered)}) +
+            "\n");
   }
   return lowered;
 }
@@ -50,14 +58,16 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   const CliArguments arguments = ParseArguments(args);
   switch (arguments.action) {
     case CliArguments::Action::Help:
-      env.out(HelpText());
+      env.out(HelpText(env.translate));
       return kExitDone;
     case CliArguments::Action::Version:
       env.out(std::string(kName) + " " + CHENGLAN_VERSION + "\n");
       return kExitDone;
     case CliArguments::Action::UsageError:
-      env.err(std::string(kName) + ": " + Shown(env, arguments.problem) + "\nTry '" + kName +
-              " --help'.\n");
+      env.err(std::string(kName) + ": " +
+              Shown(env, Filled(TextOf(env.translate, arguments.problemText),
+                                {arguments.problemValue})) +
+              "\n" + Filled(TextOf(env.translate, "Try '%s --help'."), {kName}) + "\n");
       return kExitUsage;
     case CliArguments::Action::Run:
       break;
@@ -91,7 +101,7 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   };
   auto report = [&](const DedupOutcome& outcome, const std::string& name) {
     if (outcome.status == DedupOutcome::Status::Done) return kExitDone;
-    env.err(std::string(kName) + ": " + Shown(env, Reason(outcome, name)) + "\n");
+    env.err(std::string(kName) + ": " + Shown(env, Reason(outcome, name, env.translate)) + "\n");
     return kExitFailed;
   };
 

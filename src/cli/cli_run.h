@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli_texts.h"
 #include "memory_budget.h"
 #include "progress_log.h"
 #include "run_dedup.h"
@@ -27,6 +28,7 @@ struct CliEnvironment {
   FileSystem* files = nullptr;                 // the machine's when null
   ProgressMeter meter;                         // long runs' meter; none when empty
   std::function<MemoryReadings()> readMemory;  // the machine's readings when empty
+  Translate translate;                         // the companion's own texts; English when empty
 };
 
 // args without the program's name; returns the exit status.

@@ -11,13 +11,17 @@
 #include <windows.h>
 #define isatty _isatty
 #else
+#include <libintl.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <clocale>
 #endif
 
 #include "cli_meter.h"
 #include "cli_progress.h"
 #include "cli_run.h"
+#include "cli_texts.h"
 #include "live_temporaries.h"
 #include "process_endings.h"
 
@@ -43,6 +47,44 @@ std::function<void(std::string_view)> LineWriterTo(std::FILE* stream) {
 #endif
 }
 
+// The companion's own texts in the user's language: the gettext catalogue
+// under a Chinese locale on Linux; on Windows, whose static build has no
+// gettext, the same catalogue compiled in, by the user's interface language.
+chenglan::cli::Translate UserTranslate() {
+#ifdef _WIN32
+  return chenglan::cli::TranslateForLanguage(GetUserDefaultUILanguage());
+#else
+  // Messages only: the rest of the locale (number formats, character classes)
+  // stays "C", which the runs rely on.
+  if (std::setlocale(LC_MESSAGES, "") == nullptr) return {};
+  // The catalogues beside the program, installed or in the build tree:
+  // <bin>/../share/locale.
+  std::string dir = "/usr/share/locale";
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string program(self, static_cast<size_t>(length));
+    dir = program.substr(0, program.rfind('/')) + "/../share/locale";
+  }
+  static constexpr char kDomain[] = "chenglan-dedup-cli";
+  ::bindtextdomain(kDomain, dir.c_str());
+  // The program writes UTF-8 whatever the locale's character set.
+  ::bind_textdomain_codeset(kDomain, "UTF-8");
+  ::bind_textdomain_codeset("libc", "UTF-8");
+  return [](const char* english) { return std::string(::dgettext(kDomain, english)); };
+#endif
+}
+
+// The meter's quiet first second, or what CHENGLAN_METER_DELAY says (seconds):
+// tests on a terminal set it to 0 to see the meter without waiting on a clock.
+double MeterDelay() {
+  const char* text = std::getenv("CHENGLAN_METER_DELAY");
+  if (text == nullptr || *text == '\0') return 1;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  return *end == '\0' && seconds >= 0 ? seconds : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +104,7 @@ int main(int argc, char** argv) {
   env.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
 #endif
   env.files = files.get();
+  env.translate = UserTranslate();
   const char* term = std::getenv("TERM");
   const bool colours = chenglan::cli::ColoursWanted(std::getenv("NO_COLOR"), term);
   env.progress =
@@ -89,7 +132,7 @@ int main(int argc, char** argv) {
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 #endif
       },
-      erase.value_or(chenglan::cli::MeterErase::Codes));
+      erase.value_or(chenglan::cli::MeterErase::Codes), env.translate, MeterDelay());
   if (erase) {
     env.meter = [&meter](const chenglan::DedupProgress& p) { meter.Update(p); };
     auto erasingFirst = [&meter](chenglan::ProgressSink lines) -> chenglan::ProgressSink {

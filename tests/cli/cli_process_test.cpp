@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <random>
@@ -34,10 +35,11 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-// The program with args in a shell, after `before |` when given (a pipeline).
+// The program with args in a shell, after `before |` when given (a pipeline);
+// environment, when given, goes before the program (as `env ...`).
 Ended CliMain(const testing::TempDir& dir, const std::vector<std::string>& args,
-              const std::string& before = "") {
-  std::string command = Quoted(CHENGLAN_CLI_PATH);
+              const std::string& before = "", const std::string& environment = "") {
+  std::string command = environment + Quoted(CHENGLAN_CLI_PATH);
   for (const auto& a : args) command += " " + Quoted(a);
   command += " >" + Quoted(dir.Path("stdout")) + " 2>" + Quoted(dir.Path("stderr"));
   command = before.empty() ? command + " </dev/null" : before + " | " + command;
@@ -259,6 +261,96 @@ TEST(CliProcess, ColoursOnATerminalUnlessNoColorOrADumbTerminal) {
       EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << "no escape at all: " << e.out;
     }
     EXPECT_EQ(Messages(std::regex_replace(e.out, sgr, "")).size(), 6u) << e.out;
+  }
+}
+
+// The program in a locale: LANG alone decides, as the other variables are unset.
+Ended InLocale(const testing::TempDir& dir, const std::string& lang,
+               const std::vector<std::string>& args) {
+  return CliMain(dir, args, "",
+                 "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=" + Quoted(lang) + " ");
+}
+
+TEST(CliProcess, HelpAndErrorsInTheLocalesLanguageAndProgressLinesAsEver) {
+  testing::TempDir dir;
+  const std::string missing = dir.Path("missing.txt");
+  struct Case {
+    std::string lang;
+    std::string helpStart, helpOption;
+    std::string error;
+  } cases[] = {
+      {"zh_CN.UTF-8", "用法：chenglan-dedup-cli [选项] 文件...\n",
+       "  -q, --quiet      不输出进度行\n",
+       "chenglan-dedup-cli: 未知选项 -x\n请运行“chenglan-dedup-cli --help”查看帮助。\n"},
+      {"C", "Usage: chenglan-dedup-cli [options] FILE...\n",
+       "  -q, --quiet      print no progress lines\n",
+       "chenglan-dedup-cli: unknown option -x\nTry 'chenglan-dedup-cli --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const Ended help = InLocale(dir, c.lang, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(c.helpStart, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find(c.helpOption), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const Ended wrong = InLocale(dir, c.lang, {"-x", "a.txt"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err, c.error);
+
+    const Ended failed = InLocale(dir, c.lang, {missing});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(Messages(failed.out),
+              (std::vector<std::string>{msg::kDirectory + missing, msg::kReadFailed + missing}))
+        << failed.out;
+  }
+}
+
+// A run in memory of a few hundred MB shows the meter on a terminal: each
+// phase in the locale's words, erased before every progress line, which stay
+// whole. CHENGLAN_METER_DELAY=0 takes away the meter's quiet first second, so
+// that nothing here depends on how fast the machine is.
+TEST(CliProcess, TheMeterShowsEachPhaseOfARunInMemoryOnATerminal) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("big.txt");
+  {
+    std::string lines;
+    lines.reserve(200u << 20);
+    std::minstd_rand random(7);
+    char line[32];
+    while (lines.size() < (200u << 20)) {
+      std::snprintf(line, sizeof line, "%010u line\n", static_cast<unsigned>(random() % 5000000));
+      lines += line;
+    }
+    testing::WriteFile(in, lines);
+  }
+  struct Case {
+    std::string lang;
+    std::vector<std::string> phases;  // in the order they come
+  } cases[] = {
+      {"C", {"reading ", "sorting ", "writing "}},
+      {"zh_CN.UTF-8", {"读取 ", "排序 ", "写出 "}},
+  };
+  const std::regex drawing("\r[^\r\n]*\x1b\\[K");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const Ended e = OnTerminal({in}, {{"CHENGLAN_METER_DELAY", "0"},
+                                      {"TERM", "xterm"},
+                                      {"NO_COLOR", "1"},
+                                      {"LC_ALL", ""},
+                                      {"LC_MESSAGES", ""},
+                                      {"LANGUAGE", ""},
+                                      {"LANG", c.lang}});
+    EXPECT_EQ(e.status, 0);
+    size_t at = 0;
+    for (const auto& phase : c.phases) {
+      at = e.out.find("\r" + phase, at);
+      ASSERT_NE(at, std::string::npos)
+          << phase << " after the one before: " << e.out.substr(0, 2000);
+    }
+    EXPECT_NE(e.out.find("\r\x1b[K", at), std::string::npos) << "erased at the end";
+    EXPECT_EQ(Messages(std::regex_replace(e.out, drawing, "")).size(), 6u) << e.out.substr(0, 2000);
   }
 }
 

@@ -1,0 +1,173 @@
+// The companion's texts in Chinese or English: the catalogue's table, the
+// choice by a Windows interface language, and the texts a run prints with it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_arguments.h"
+#include "cli_meter.h"
+#include "cli_run.h"
+#include "cli_texts.h"
+#include "messages.h"
+
+namespace chenglan::cli {
+namespace {
+
+TEST(CliTexts, FilledPutsEachValueInItsPlaceOnce) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> values;
+    std::string filled;
+  } cases[] = {
+      {"unknown option %s", {"-x"}, "unknown option -x"},
+      {"%s: %s", {"a", "b"}, "a: b"},
+      {"%s and %s", {"one"}, "one and %s"},  // no value left: the sign stays
+      {"no sign", {"x"}, "no sign"},
+      {"%s", {"100%s"}, "100%s"},  // a value is not filled in turn
+      {"50% done %", {}, "50% done %"},
+      {"“%s”", {"中"}, "“中”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string filled;
+    if (c.values.empty()) filled = Filled(c.text, {});
+    if (c.values.size() == 1) filled = Filled(c.text, {c.values[0]});
+    if (c.values.size() == 2) filled = Filled(c.text, {c.values[0], c.values[1]});
+    EXPECT_EQ(filled, c.filled);
+  }
+}
+
+TEST(CliTexts, EveryChineseLanguageGetsChineseAndNoOtherDoes) {
+  struct Case {
+    uint16_t id;
+    bool chinese;
+  } cases[] = {
+      {0x0804, true},   // zh-CN
+      {0x1004, true},   // zh-SG
+      {0x0404, true},   // zh-TW
+      {0x0C04, true},   // zh-HK
+      {0x1404, true},   // zh-MO
+      {0x0004, true},   // zh-Hans
+      {0x7C04, true},   // zh-Hant
+      {0x0409, false},  // en-US
+      {0x0411, false},  // ja-JP
+      {0x0412, false},  // ko-KR
+      {0x0804 & 0xFC00, false}, {0x0000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(IsChineseLanguage(c.id), c.chinese);
+    const Translate translate = TranslateForLanguage(c.id);
+    EXPECT_EQ(TextOf(translate, "unknown option %s"),
+              c.chinese ? "未知选项 %s" : "unknown option %s");
+    EXPECT_EQ(HelpText(translate).rfind(c.chinese ? "用法：" : "Usage: ", 0), 0u);
+  }
+}
+
+// A text the program prints without its Chinese would show English to a
+// Chinese user; a translation that loses a "%s" would drop a name.
+TEST(CliTexts, TheCatalogueKeepsEveryValueOfEveryText) {
+  int pairs = 0;
+  ForEachChinese([&pairs](const char* english, const char* chinese) {
+    ++pairs;
+    SCOPED_TRACE(english);
+    auto count = [](std::string_view s) {
+      size_t n = 0;
+      for (size_t at = s.find("%s"); at != std::string_view::npos; at = s.find("%s", at + 2)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(english), count(chinese)) << chinese;
+    EXPECT_STRNE(english, chinese);
+  });
+  EXPECT_GT(pairs, 20);
+  EXPECT_EQ(ChineseOf("a text the catalogue lacks"), std::string("a text the catalogue lacks"));
+}
+
+TEST(CliTexts, EveryUsageErrorHasItsChinese) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"-x", "a"},
+      {"--modes", "a"},
+      {"a", "-o"},
+      {"--output=", "a"},
+      {"-o", "x", "-o", "y", "a"},
+      {"a", "--mode"},
+      {"--mode", "3", "a"},
+      {"a", "--line-ends"},
+      {"--line-ends", "cr", "a"},
+      {"a", "--memory"},
+      {"--memory", "lots", "a"},
+      {"--temp-dir", "", "a"},
+      {"--union", "a", "b"},
+      {"-", "a", "-"},
+      {"-o", "x", "a", "b"},
+  };
+  for (const auto& args : lines) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CliArguments a = ParseArguments(args);
+    ASSERT_EQ(a.action, CliArguments::Action::UsageError);
+    EXPECT_EQ(Filled(a.problemText, {a.problemValue}), a.problem);
+    EXPECT_STRNE(ChineseOf(a.problemText), a.problemText);
+  }
+}
+
+TEST(CliTexts, ARunPrintsItsOwnTextsThroughTheTranslation) {
+  const Translate chinese = TranslateForLanguage(0x0804);
+  struct Case {
+    std::vector<std::string> args;
+    Translate translate;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--mode", "3", "a.txt"},
+       chinese,
+       kExitUsage,
+       "",
+       "chenglan-dedup-cli: --mode 只能是 1 或 2，不能是“3”\n"
+       "请运行“chenglan-dedup-cli --help”查看帮助。\n"},
+      {{"--mode", "3", "a.txt"},
+       {},
+       kExitUsage,
+       "",
+       "chenglan-dedup-cli: --mode is 1 or 2, not \"3\"\n"
+       "Try 'chenglan-dedup-cli --help'.\n"},
+      {{"-o", "x", "a", "b"},
+       chinese,
+       kExitUsage,
+       "",
+       "chenglan-dedup-cli: -o 只能为单个输入指定输出，而这里指定了 2 个输入\n"
+       "请运行“chenglan-dedup-cli --help”查看帮助。\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::string out, err;
+    CliEnvironment env;
+    env.out = [&out](std::string_view s) { out += s; };
+    env.err = [&err](std::string_view s) { err += s; };
+    env.translate = c.translate;
+    EXPECT_EQ(CliMain(c.args, env), c.status);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
+}
+
+TEST(CliTexts, TheChineseHelpNamesTheOutputSuffix) {
+  const std::string help = HelpText(TranslateForLanguage(0x0804));
+  EXPECT_NE(help.find(std::string("“") + messages::kOutputSuffix + "”"), std::string::npos) << help;
+  EXPECT_EQ(help.find("%s"), std::string::npos);
+  EXPECT_NE(help.find("  -V, --version    显示版本后结束\n"), std::string::npos);
+}
+
+TEST(CliTexts, TheMeterSaysItsPhaseInTheUsersLanguage) {
+  using Phase = DedupProgress::Phase;
+  const Translate chinese = TranslateForLanguage(0x0804);
+  EXPECT_EQ(MeterLine({Phase::Reading, 420, 1000}, 2, chinese), "读取  42%  0 MB/s");
+  EXPECT_EQ(MeterLine({Phase::Sorting, 1, 2}, 2, chinese), "排序  50%");
+  EXPECT_EQ(MeterLine({Phase::Merging, 1, 1}, 0, chinese), "合并 100%  0 MB/s");
+  EXPECT_EQ(MeterLine({Phase::Writing, 0, 4}, 2, chinese), "写出   0%");
+  EXPECT_EQ(MeterLine({Phase::Writing, 0, 4}, 2, {}), "writing   0%");
+}
+
+}  // namespace
+}  // namespace chenglan::cli
