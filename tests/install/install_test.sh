@@ -19,6 +19,15 @@ for program in chenglan-dedup chenglan-dedup-cli; do
 done
 "$prefix/bin/chenglan-dedup-cli" --version | grep -q '^chenglan-dedup-cli 1\.0' \
   || fail "the installed companion does not say its version"
+# It finds its Chinese texts where it is installed, whatever the prefix, and
+# says them only in a Chinese locale (if this machine has one).
+help_in() { env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=$1 "$prefix/bin/chenglan-dedup-cli" --help | head -1; }
+[ "$(help_in C)" = 'Usage: chenglan-dedup-cli [options] FILE...' ] \
+  || fail "the installed companion's help is not English in the C locale: $(help_in C)"
+if locale -a | grep -qi '^zh_CN\.utf-\?8$'; then
+  [ "$(help_in zh_CN.UTF-8)" = '用法：chenglan-dedup-cli [选项] 文件...' ] \
+    || fail "the installed companion's help is not Chinese in zh_CN.UTF-8: $(help_in zh_CN.UTF-8)"
+fi
 
 # Each icon is a picture of its folder's size.
 for dir in "$prefix"/share/icons/hicolor/*x*/apps; do
