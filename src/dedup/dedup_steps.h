@@ -48,8 +48,11 @@ std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentit
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnds ends,
                           const Job& job, const FileIdentity& like, DedupOutcome& outcome);
 
-// What sorting size bytes in memory costs at most.
-uint64_t InMemoryCost(uint64_t size);
+// What sorting size bytes of the given lines in memory costs; a content has
+// at most size + 1 lines (each LF may end one).
+uint64_t InMemoryCost(uint64_t size, uint64_t lines);
+// The lines a content has at most under every rule: one more than its LFs.
+uint64_t LinesAtMost(std::string_view content);
 
 // A file larger than the budget: sorted runs on disk, merged into the output.
 // head: the file's first bytes (up to 3), already read from input. Lines are

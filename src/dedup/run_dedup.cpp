@@ -257,16 +257,11 @@ bool ReadHead(InputFile& file, size_t n, std::string& head, std::string& error) 
   return true;
 }
 
-// A single file whose sort would not fit the budget goes in pieces, unless it
-// is UTF-16: that is read whole, as before. True when the run in pieces took it
-// (whatever its outcome); file is opened anew when it was not taken after a
-// look at its first bytes.
-bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, const Job& job,
-                   const FileIdentity& like, DedupOutcome& outcome) {
-  const DedupOptions& options = job.options;
-  const uint64_t budget =
-      options.memoryBudget ? options.memoryBudget : BudgetFrom(ReadMachineMemory());
-  if (InMemoryCost(file->Size()) <= budget) return false;
+// The file in pieces, unless it is UTF-16: false then, with file opened anew
+// (a list behind a UTF-16 mark is read whole, as before). True when the run
+// in pieces took it, whatever its outcome.
+bool GoneInPieces(const std::string& path, std::unique_ptr<InputFile>& file, const Job& job,
+                  const FileIdentity& like, uint64_t budget, DedupOutcome& outcome) {
   std::string head;
   if (!ReadHead(*file, 3, head, outcome.error)) {
     ReadFailed(job, path, outcome);
@@ -283,6 +278,22 @@ bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, co
   }
   DedupInPieces(*file, head, budget, job, like, outcome);
   return true;
+}
+
+// A single file whose sort would not fit the budget goes in pieces (see
+// GoneInPieces). A file whose bytes fit but whose lines may not is read, and
+// its lines counted, first (countLines): see Run.
+bool TakenInPieces(const std::string& path, std::unique_ptr<InputFile>& file, const Job& job,
+                   const FileIdentity& like, uint64_t budget, bool& countLines,
+                   DedupOutcome& outcome) {
+  const uint64_t size = file->Size();
+  countLines = false;
+  if (InMemoryCost(size, size + 1) <= budget) return false;
+  if (InMemoryCost(size, 1) <= budget) {
+    countLines = true;
+    return false;
+  }
+  return GoneInPieces(path, file, job, like, budget, outcome);
 }
 
 void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
@@ -311,15 +322,33 @@ void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& ou
       outcome.error = "cannot write standard output: it is the input " + path;
       return WriteFailed(job, outcome);
     }
-    if (paths.size() == 1 && !job.IsStandard(path) &&
-        TakenInPieces(path, file, job, identity, outcome))
-      return;
+    const bool single = paths.size() == 1 && !job.IsStandard(path);
+    const uint64_t budget = !single                         ? 0
+                            : job.options.memoryBudget != 0 ? job.options.memoryBudget
+                                                            : BudgetFrom(ReadMachineMemory());
+    bool countLines = false;
+    if (single && TakenInPieces(path, file, job, identity, budget, countLines, outcome)) return;
     Content input;
     if (!ReadBytes(*file, path, job.options.meter, input, outcome.error)) return readFailed();
     file.reset();
     if (!input.decoded && OddUtf16(input.View().substr(0, 2), input.size, path, outcome.error))
       return readFailed();
     Decode(input);
+    // The sort's real cost, from the lines the file has (at most one more than
+    // its LFs, under every rule): a file of long lines stays in memory where
+    // its size alone would have sent it to pieces. When its lines do not fit,
+    // the file goes in pieces after all, read once more from its start.
+    if (countLines && !IsUtf16(input.encoding) &&
+        InMemoryCost(input.size, LinesAtMost(input.View())) > budget) {
+      input = Content{};
+      file = job.files.OpenInput(path, outcome.error);
+      if (!file) return readFailed();
+      if (!job.files.CheckOutput(outcome.outputPath, file->Identity(), outcome.error)) {
+        return WriteFailed(job, outcome);
+      }
+      GoneInPieces(path, file, job, identity, budget, outcome);
+      return;
+    }
     // A list without lines (no bytes, or only a mark) joins any list. The first
     // list with lines sets the output's encoding; until one comes, the first mark.
     if (input.size > 0 && !linesSeen) {
@@ -390,15 +419,17 @@ void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEn
   });
 }
 
-// Its bytes, the engine's padding, and a line reference for each line, of
-// which a file has at most one for every byte (each LF may end one) plus one.
-uint64_t InMemoryCost(uint64_t size) {
+// Its bytes, the engine's padding, and a line reference for each line.
+uint64_t InMemoryCost(uint64_t size, uint64_t lines) {
   const uint64_t perLine = LineRefBytes(size);
-  const uint64_t lines = size + 1;
   if (lines > (std::numeric_limits<uint64_t>::max() - size - kContentPadding) / perLine) {
     return std::numeric_limits<uint64_t>::max();
   }
   return size + kContentPadding + lines * perLine;
+}
+
+uint64_t LinesAtMost(std::string_view content) {
+  return static_cast<uint64_t>(std::count(content.begin(), content.end(), '\n')) + 1;
 }
 
 DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,

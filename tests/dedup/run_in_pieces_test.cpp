@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "choppy_file_system.h"
+#include "dedup_steps.h"
 #include "memory_budget.h"
 #include "memory_file_system.h"
 #include "messages.h"
@@ -401,7 +402,8 @@ TEST(DedupInPieces, LinesOfFourTimesTheBudgetAsInMemory) {
 // the same; when nothing fits, the run is out of memory and writes nothing.
 TEST(DedupInPieces, BlocksThatFindNoRoomAreRetriedSmaller) {
   constexpr uint64_t MiB = uint64_t{1} << 20;
-  // 6 MiB of lines: sorted in memory it would cost more than 64 MiB.
+  // 6 MiB of lines and 5 M empty ones: sorted in memory they would cost more
+  // than 64 MiB (12 bytes a line besides their bytes).
   std::string input;
   std::set<std::string, std::greater<>> distinct;
   for (uint64_t i = 0; input.size() < 6 * MiB; ++i) {
@@ -409,6 +411,8 @@ TEST(DedupInPieces, BlocksThatFindNoRoomAreRetriedSmaller) {
     input += line + "\r\n";
     distinct.insert(line);
   }
+  for (int i = 0; i < 5'000'000; ++i) input += "\r\n";
+  distinct.insert("");
   std::string expected;
   for (const std::string& line : distinct) expected += line + "\r\n";
 
@@ -537,6 +541,61 @@ TEST(DedupInPieces, ScratchStaysNearTheInputHoweverManyPasses) {
     EXPECT_GT(files.peak, input.size() / 2) << "done in pieces";
     EXPECT_LE(files.peak, input.size() * 11 / 10);
     EXPECT_EQ(files.held, 0u) << "every scratch file closed";
+  }
+}
+
+// The choice between memory and pieces comes from the lines a file has, not
+// from the most it could have: lists of the same size, of long lines in
+// memory, of short ones in pieces, each with the bytes of the other way.
+TEST(DedupInPieces, MemoryOrPiecesByTheLinesAFileHas) {
+  constexpr uint64_t kBudget = 20000;
+  std::mt19937 rng(6);
+  auto list = [&rng](size_t lineLength) {
+    std::string s;
+    while (s.size() < 16000) {
+      std::string line;
+      for (size_t k = 0; k < lineLength; ++k) line += static_cast<char>('a' + rng() % 3);
+      s += line + "\r\n";
+    }
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    bool inPieces;
+  } cases[] = {
+      {"16 KB of 400-byte lines: 41 lines fit beside their bytes", list(398), false},
+      {"16 KB of 4-byte lines: 4000 lines do not", list(2), true},
+      {"16 KB of 4-byte lines with an LF alone: counted as lines too", "x\n" + list(2).substr(2),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ReferenceResult expected = testing::ReferenceDedup(c.input, 1);
+    const Result r = RunPieces(c.input, 1, kBudget, 0, 5);
+    ASSERT_EQ(r.outcome.status, DedupOutcome::Status::Done) << r.outcome.error;
+    EXPECT_EQ(r.scratchFiles > 0, c.inPieces);
+    EXPECT_TRUE(r.output == expected.output);
+    EXPECT_EQ(r.log, SixLines(expected.duplicates));
+  }
+}
+
+// The 32-bit program's budget (half its free address space, less the room
+// every run needs) holds a 900 MB list of 19-byte lines in memory: its bytes
+// and 12 bytes for each of its 47 M lines. A 1.4 GB one goes in pieces.
+TEST(MemoryBudget, ListsOfShortLinesInThe32BitProgramsBudget) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  const uint64_t budget = BudgetFrom({16 * 1024 * MiB, 3136 * MiB});
+  ASSERT_EQ(budget, 1536 * MiB);
+  struct Case {
+    uint64_t bytes;
+    bool fits;
+  } cases[] = {
+      {900'000'000, true}, {950'000'000, true}, {1'000'000'000, false}, {1'400'000'000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(InMemoryCost(c.bytes, c.bytes / 19) <= budget, c.fits);
+    EXPECT_GT(InMemoryCost(c.bytes, c.bytes + 1), budget) << "the most lines it could have";
   }
 }
 

@@ -39,12 +39,13 @@ constexpr char kEarlier[] = "an earlier output\r\n";
 TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
   testing::TempDir dir;
   const std::string disk = dir.Path("disk");
-  SmallDisk small(disk, "1m");
-  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a 1 MB tmpfs here: " << small.Error();
-  // 432 KB of distinct lines: their runs take 408 KB, the output 432 KB. The
-  // merge gives the runs back as it writes the output, so that on one disk
-  // the output fits wherever the runs did: it fills a disk of its own.
-  const auto lines = testing::DistinctHexLines(24000);
+  SmallDisk small(disk, "3m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a 3 MB tmpfs here: " << small.Error();
+  // 1080 KB of distinct lines, whose sort costs 1.8 MB in memory: their runs
+  // take 1020 KB, the output 1080 KB. The merge gives the runs back as it
+  // writes the output, so that on one disk the output fits wherever the runs
+  // did (the three at once would not): it fills a disk of its own.
+  const auto lines = testing::DistinctHexLines(60000);
   testing::TempDir elsewhere;
   struct Case {
     const char* name;
@@ -52,10 +53,10 @@ TEST(CliPiecesFullDisk, TheDiskFillsDuringTheRunsOrTheMerge) {
     std::string tempDir;  // where the runs go; the output's folder when empty
     bool merged;          // whether the merge began: the lines after it were logged
   } cases[] = {
-      {"the runs do not fit beside 300 KB of earlier output", std::string(300 << 10, 'e'), "",
+      {"the runs do not fit beside 1200 KB of earlier output", std::string(1200 << 10, 'e'), "",
        false},
-      {"the runs fit on another disk, the output beside 300 KB of earlier output does not",
-       std::string(300 << 10, 'e'), elsewhere.Dir().string(), true},
+      {"the runs fit on another disk, the output beside 1200 KB of earlier output does not",
+       std::string(1200 << 10, 'e'), elsewhere.Dir().string(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
