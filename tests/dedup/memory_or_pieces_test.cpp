@@ -3,6 +3,7 @@
 // alone. A list of very short lines costs several times its size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -25,10 +26,11 @@ uint64_t CostWithRealLines(const std::string& input, uint64_t lines) {
 }
 
 // The cost by which the run decides, the one place to adapt when the run
-// counts differently: it takes the most lines a list of this size may hold
-// (each byte may end one, plus one), which no real list exceeds.
+// counts differently: it counts the list's LFs, one more than which no rule
+// finds lines.
 uint64_t CostTheRunCounts(const std::string& input) {
-  return CostWithRealLines(input, input.size() + 1);
+  return CostWithRealLines(input,
+                           static_cast<uint64_t>(std::count(input.begin(), input.end(), '\n')) + 1);
 }
 
 struct Ran {
