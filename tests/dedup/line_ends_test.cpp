@@ -13,15 +13,14 @@
 #include "memory_file_system.h"
 #include "messages.h"
 #include "run_dedup.h"
+#include "run_log.h"
 
 namespace chenglan {
 namespace {
 
 using namespace std::string_literals;
 
-ModeQuery Answer(int32_t value) {
-  return [value] { return value; };
-}
+using testing::Answer;
 
 struct Ran {
   std::string output;

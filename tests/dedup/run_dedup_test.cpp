@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "reference_pipeline.h"
 #include "run_dedup.h"
+#include "run_log.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -18,25 +19,9 @@ namespace {
 using namespace std::string_literals;
 namespace msg = messages;
 
-struct Logged {
-  std::string message;
-  int32_t colour;
-  bool operator==(const Logged&) const = default;
-  friend std::ostream& operator<<(std::ostream& os, const Logged& l) {
-    return os << ::testing::PrintToString(l.message) << " colour " << l.colour;
-  }
-};
-
-struct Recorder {
-  std::vector<Logged> lines;
-  ProgressSink Sink() {
-    return [this](std::string_view m, int32_t c) { lines.push_back({std::string(m), c}); };
-  }
-};
-
-ModeQuery Answer(int32_t value) {
-  return [value] { return value; };
-}
+using testing::Answer;
+using testing::Logged;
+using testing::ProgressRecorder;
 
 std::vector<Logged> SixLines(const std::string& path, uint64_t d) {
   return {{msg::kDirectory + path, 11},
@@ -76,7 +61,7 @@ TEST(RunDedup, EdgeCasesGiveTheseBytesInBothModes) {
       SCOPED_TRACE(c.name + " mode " + std::to_string(mode));
       const std::string in = dir.Path("in.txt");
       testing::WriteFile(in, c.input);
-      Recorder log;
+      ProgressRecorder log;
       DedupOutcome outcome =
           RunDedup(in, Answer(mode == 1), Answer(mode == 2), {.progress = log.Sink()});
       EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
@@ -103,7 +88,7 @@ TEST(RunDedup, ModeQueriesAreAskedAfterTheDuplicatesAreKnown) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> calls;
-    Recorder log;
+    ProgressRecorder log;
     auto query = [&](const char* name, int32_t value) {
       return [&calls, &log, name, value] {
         // Asked after "删除完毕" and before "文件路径".
@@ -196,7 +181,7 @@ TEST(RunDedup, OutputNameFollowsTheFullNameAndReplacesAnEarlierOutput) {
     const std::string in = dir.Path(name);
     testing::WriteFile(in, "x\r\nx");
     testing::WriteFile(in + msg::kOutputSuffix, "an earlier output");
-    Recorder log;
+    ProgressRecorder log;
     DedupOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
     EXPECT_EQ(outcome.outputPath, in + msg::kOutputSuffix);
     EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), "x\r\n") << name;
@@ -208,7 +193,7 @@ TEST(RunDedup, OutputNameFollowsTheFullNameAndReplacesAnEarlierOutput) {
 TEST(RunDedup, UnreadableInputIsReportedAndNothingIsWritten) {
   testing::TempDir dir;
   for (const std::string& in : {dir.Path("missing.txt"), dir.Dir().string()}) {
-    Recorder log;
+    ProgressRecorder log;
     int asked = 0;
     auto query = [&asked] { return ++asked, 1; };
     DedupOutcome outcome = RunDedup(in, query, query, {.progress = log.Sink()});
@@ -226,7 +211,7 @@ TEST(RunDedup, UnwritableOutputIsReportedInsteadOfFinished) {
   const std::string in = dir.Path("in.txt");
   testing::WriteFile(in, "a\r\nb");
   ASSERT_TRUE(testing::MakeDirectory(in + msg::kOutputSuffix));
-  Recorder log;
+  ProgressRecorder log;
   DedupOutcome outcome = RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink()});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
   // Refused before any work: nothing is read or sorted for an output that cannot be.
@@ -265,7 +250,7 @@ TEST(RunDedup, AFailedWriteKeepsTheEarlierOutputWhole) {
   testing::WriteFile(in, "a\r\nb\r\nc");
   testing::WriteFile(in + msg::kOutputSuffix, "earlier\r\n");
   FullDisk full;
-  Recorder log;
+  ProgressRecorder log;
   DedupOutcome outcome =
       RunDedup(in, Answer(1), Answer(0), {.progress = log.Sink(), .files = &full});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);

@@ -12,6 +12,7 @@
 #include "memory_file_system.h"
 #include "messages.h"
 #include "run_dedup.h"
+#include "run_log.h"
 #include "temp_dir.h"
 #include "text/text_encoding.h"
 #include "text/utf16_input.h"
@@ -21,9 +22,7 @@ namespace {
 
 using namespace std::string_literals;
 
-ModeQuery Answer(int32_t value) {
-  return [value] { return value; };
-}
+using testing::Answer;
 
 std::string Units(std::u16string_view text, bool bigEndian) {
   std::string bytes;

@@ -8,6 +8,7 @@
 #include "memory_file_system.h"
 #include "messages.h"
 #include "run_dedup.h"
+#include "run_log.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -16,16 +17,8 @@ namespace {
 using namespace std::string_literals;
 namespace msg = messages;
 
-ModeQuery Answer(int32_t value) {
-  return [value] { return value; };
-}
-
-struct Logged {
-  std::vector<std::string> lines;
-  ProgressSink Sink() {
-    return [this](std::string_view m, int32_t) { lines.emplace_back(m); };
-  }
-};
+using testing::Answer;
+using testing::ProgressRecorder;
 
 TEST(Union, ThreeListsGiveWhatOneRunOverTheirConcatenationGives) {
   struct Case {
@@ -55,7 +48,7 @@ TEST(Union, ThreeListsGiveWhatOneRunOverTheirConcatenationGives) {
       files.files = {{"a", c.a}, {"b", c.b}, {"c", c.c}, {"all", c.concatenation}};
       const DedupOptions one{.progress = [](auto, auto) {}, .files = &files, .lineEnds = c.rule};
       const DedupOutcome single = RunDedup("all", Answer(mode == 1), Answer(mode == 2), one);
-      Logged log;
+      ProgressRecorder log;
       DedupOptions options = one;
       options.progress = log.Sink();
       options.outputPath = "out";
@@ -75,7 +68,7 @@ TEST(Union, ThreeListsGiveWhatOneRunOverTheirConcatenationGives) {
           msg::kDeleted,
           msg::kFilePath + "out"s,
           msg::kFinished};
-      EXPECT_EQ(log.lines, expected);
+      EXPECT_EQ(log.Messages(), expected);
     }
   }
 }
@@ -135,14 +128,14 @@ TEST(Union, EncodingsJoinWhereTheirLinesCanBeCompared) {
       files.files[paths.back()] = c.inputs[i];
     }
     files.files["out"] = "earlier";
-    Logged log;
+    ProgressRecorder log;
     const DedupOutcome outcome =
         RunDedupUnion(paths, Answer(1), Answer(0),
                       {.progress = log.Sink(), .files = &files, .outputPath = "out"});
     if (c.output.empty()) {
       EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
       EXPECT_NE(outcome.error.find("UTF-16"), std::string::npos) << outcome.error;
-      EXPECT_EQ(log.lines.back(), msg::kReadFailed + paths.back());
+      EXPECT_EQ(log.Messages().back(), msg::kReadFailed + paths.back());
       EXPECT_EQ(files.files["out"], "earlier");
     } else {
       EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
@@ -154,14 +147,14 @@ TEST(Union, EncodingsJoinWhereTheirLinesCanBeCompared) {
 TEST(Union, AnUnreadableInputEndsTheRunBeforeAnythingIsWritten) {
   testing::MemoryFileSystem files;
   files.files = {{"a", "x\r\n"}, {"out", "earlier"}};
-  Logged log;
+  ProgressRecorder log;
   const DedupOutcome outcome =
       RunDedupUnion({"a", "missing", "a"}, Answer(1), Answer(0),
                     {.progress = log.Sink(), .files = &files, .outputPath = "out"});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
   const std::vector<std::string> expected = {msg::kDirectory + "a"s, msg::kDirectory + "missing"s,
                                              msg::kReadFailed + "missing"s};
-  EXPECT_EQ(log.lines, expected);
+  EXPECT_EQ(log.Messages(), expected);
   EXPECT_EQ(files.files["out"], "earlier");
 }
 
@@ -169,11 +162,11 @@ TEST(Union, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnyWork) {
   testing::TempDir dir;
   testing::WriteFile(dir.Path("a"), "x\r\n");
   testing::WriteFile(dir.Path("b"), "y\r\nx");
-  Logged log;
+  ProgressRecorder log;
   const DedupOutcome outcome = RunDedupUnion({dir.Path("a"), dir.Path("b")}, Answer(1), Answer(0),
                                              {.progress = log.Sink(), .outputPath = dir.Path("b")});
   EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
-  EXPECT_EQ(log.lines.back(), msg::kWriteFailed + dir.Path("b"));
+  EXPECT_EQ(log.Messages().back(), msg::kWriteFailed + dir.Path("b"));
   EXPECT_EQ(testing::ReadFile(dir.Path("b")), "y\r\nx");
 }
 
@@ -183,7 +176,7 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
   files.files["-"] = "a file named -\r\n";
   for (int mode : {1, 2}) {
     files.standardOutput.clear();
-    Logged log;
+    ProgressRecorder log;
     const DedupOutcome outcome = RunDedup("-", Answer(mode == 1), Answer(mode == 2),
                                           {.progress = log.Sink(),
                                            .files = &files,
@@ -193,8 +186,8 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
     EXPECT_EQ(outcome.status, DedupOutcome::Status::Done);
     EXPECT_EQ(files.standardOutput, "x\nb\n");
     EXPECT_EQ(files.files.count("-" + std::string(msg::kOutputSuffix)), 0u);
-    EXPECT_EQ(log.lines.front(), msg::kDirectory + "-"s);
-    EXPECT_EQ(log.lines.back(), msg::kFinished);
+    EXPECT_EQ(log.Messages().front(), msg::kDirectory + "-"s);
+    EXPECT_EQ(log.Messages().back(), msg::kFinished);
   }
   // Without the option, "-" is a file's name.
   const DedupOutcome plain =

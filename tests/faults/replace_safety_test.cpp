@@ -15,6 +15,7 @@
 #include "live_temporaries.h"
 #include "messages.h"
 #include "run_dedup.h"
+#include "run_log.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -36,14 +37,7 @@ bool HardLink(const std::string& existing, const std::string& link) {
 #endif
 }
 
-struct Logged {
-  std::vector<std::string> lines;
-  ProgressSink Sink() {
-    return [this](std::string_view m, int32_t c) {
-      lines.push_back(std::string(m) + " " + std::to_string(c));
-    };
-  }
-};
+using testing::Logged;
 
 TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
   struct Case {
@@ -81,15 +75,15 @@ TEST(ReplaceSafety, AnOutputThatIsTheInputOrNoFileIsRefusedBeforeAnyWork) {
     testing::WriteFile(in, kInput);
     const std::string out = c.output(dir);
     const Snapshot before = TakeSnapshot(dir.Dir().string());
-    Logged log;
+    testing::ProgressRecorder log;
     int queries = 0;
     auto query = [&queries] { return ++queries, 1; };
     const DedupOutcome outcome =
         RunDedup(in, query, query, {.progress = log.Sink(), .outputPath = out});
     EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
     EXPECT_NE(outcome.error.find(out), std::string::npos) << outcome.error;
-    EXPECT_EQ(log.lines, (std::vector<std::string>{msg::kDirectory + in + " 11",
-                                                   msg::kWriteFailed + out + " 10"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<Logged>{{msg::kDirectory + in, 11}, {msg::kWriteFailed + out, 10}}));
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before) << "the input is only read";
 #ifdef _WIN32

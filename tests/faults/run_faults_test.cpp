@@ -15,6 +15,7 @@
 #include "folder_snapshot.h"
 #include "messages.h"
 #include "run_dedup.h"
+#include "run_log.h"
 #include "temp_dir.h"
 
 namespace chenglan {
@@ -25,14 +26,7 @@ using testing::FileEntry;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 
-struct Logged {
-  std::string message;
-  int32_t colour;
-  bool operator==(const Logged&) const = default;
-  friend void PrintTo(const Logged& l, std::ostream* os) {
-    *os << ::testing::PrintToString(l.message) << " colour " << l.colour;
-  }
-};
+using testing::Logged;
 
 // The run's progress lines and mode queries, in order.
 struct Watch {
