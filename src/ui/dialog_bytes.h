@@ -11,13 +11,6 @@
 
 namespace chenglan {
 
-// What separates a directory from a name in the paths that the dialogs report.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
 // The bytes of `text` before its first NUL; all of them when it has none.
 std::string BytesBeforeNul(std::string_view text);
 

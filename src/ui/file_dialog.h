@@ -64,7 +64,7 @@ struct PickFontOptions {
 class FileDialog {
  public:
   // The object carries no state of its own beyond which backend it talks to.
-  explicit FileDialog(const DialogBackend& backend = SystemDialogBackend()) : backend_(&backend) {}
+  explicit FileDialog(const DialogBackend& backend) : backend_(&backend) {}
   virtual ~FileDialog() = default;
   FileDialog(const FileDialog&) = default;
   FileDialog& operator=(const FileDialog&) = default;

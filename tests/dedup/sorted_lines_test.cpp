@@ -9,8 +9,8 @@
 #include "engine/dedup_engine.h"
 #include "engine/line_key.h"
 #include "engine/line_scan.h"
-#include "reference_pipeline.h"
 #include "engine/sorted_lines.h"
+#include "reference_pipeline.h"
 #include "text.h"
 
 namespace chenglan {

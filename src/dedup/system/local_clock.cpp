@@ -1,17 +1,12 @@
 #include <ctime>
 
 #include "progress_log.h"
+#include "system/local_time.h"
 
 namespace chenglan {
 
 Stamp LocalClockNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTime(std::time(nullptr));
   return Stamp{local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

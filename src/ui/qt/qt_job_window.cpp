@@ -1,6 +1,5 @@
 #include "qt_job_window.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <system_error>

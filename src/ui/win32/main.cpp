@@ -1,21 +1,13 @@
 // chenglan-dedup.exe: a console program that shows MainWindow.
-#include "live_temporaries.h"
-#include "process_endings.h"
+#include "program_start.h"
 #include "start_up.h"
 
-#include <utility>
-
-namespace {
-
-// The files the jobs are writing, for the endings that do not wait for them.
-chenglan::LiveTemporaries live;
-
-}  // namespace
-
 int main() {
-  chenglan::RemoveTemporariesOnEnding(live);
-  const auto files = chenglan::NewSystemFileSystem(&live);
+  chenglan::FileSystem& files = chenglan::app::StartProgram();
   chenglan::JobSettings settings = chenglan::win32::SystemJobSettings();
-  settings.run.files = files.get();
-  chenglan::win32::ProgramMain(std::move(settings), [] { live.RemoveAll(); });
+  settings.run.files = &files;
+  chenglan::win32::ProgramMain(settings, chenglan::app::EndNow, [](chenglan::win32::MainWindow& w) {
+    // The system sends no console event to a process with windows.
+    w.OnSessionEnd(chenglan::app::RemoveFilesBeingWritten);
+  });
 }

@@ -1,7 +1,7 @@
 // The system's dialog functions in the table, and the backend over them.
 #include <cstddef>
 
-#include "win32_dialog_backend.h"
+#include "system_dialogs.h"
 
 // Windows' headers turn RtlMoveMemory into memmove; the table holds kernel32's.
 #undef RtlMoveMemory

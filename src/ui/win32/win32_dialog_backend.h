@@ -6,17 +6,15 @@
 
 #include "dialog_request.h"
 
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, which it needs.
-#include <commdlg.h>
-#else
-// Only the tests build this backend elsewhere; they declare the system's
-// structures, handles and constants with the same names, members and meanings.
-#include "win32_declarations.h"
-#endif
+// The system's headers on Windows; elsewhere, where only the tests build this
+// backend, declarations with the same names, members and meanings (CMake
+// chooses the folder of win32_api.h).
+#include "win32_api.h"
 
 namespace chenglan {
+
+// What separates a folder from a name in the paths the system's dialogs report.
+inline constexpr char kPathSeparator = '\\';
 
 // One member per system function that the backend calls, named as the
 // function. Every member must be set; the backend checks none of them.
@@ -58,10 +56,5 @@ class Win32DialogBackend final : public DialogBackend {
  private:
   const Win32DialogTable* table_;
 };
-
-#ifdef _WIN32
-// The system's own functions, made once and never changed.
-const Win32DialogTable& SystemDialogTable();
-#endif
 
 }  // namespace chenglan

@@ -13,7 +13,7 @@
 
 #include "live_temporaries.h"
 #include "start_up.h"
-#include "win32/win32_dialog_backend.h"
+#include "win32/system_dialogs.h"
 
 namespace {
 
@@ -82,9 +82,15 @@ int main(int argc, char** argv) {
   chenglan::JobSettings settings = chenglan::win32::SystemJobSettings();
   const chenglan::Win32DialogBackend dialogs(table);
   settings.dialogs = &dialogs;
-  if (!writing) chenglan::win32::ProgramMain(settings);
+  if (!writing) chenglan::win32::ProgramMain(settings, [](int exitCode) { ExitProcess(exitCode); });
   const auto system = chenglan::NewSystemFileSystem(&live);
   PausingFileSystem files(system.get(), marker);
   settings.run.files = &files;
-  chenglan::win32::ProgramMain(settings, [] { live.RemoveAll(); });
+  chenglan::win32::ProgramMain(
+      settings,
+      [](int exitCode) {
+        live.RemoveAll();
+        ExitProcess(exitCode);
+      },
+      [](chenglan::win32::MainWindow& window) { window.OnSessionEnd([] { live.RemoveAll(); }); });
 }

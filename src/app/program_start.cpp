@@ -1,0 +1,36 @@
+#include "program_start.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "live_temporaries.h"
+#include "process_endings.h"
+
+namespace chenglan::app {
+namespace {
+
+// Never destroyed (it holds atomics and bytes only): a signal that comes while
+// the process ends still finds it.
+LiveTemporaries& Live() {
+  static LiveTemporaries live;
+  return live;
+}
+
+}  // namespace
+
+FileSystem& StartProgram() {
+  RemoveTemporariesOnEnding(Live());
+  static const std::unique_ptr<FileSystem> files = NewSystemFileSystem(&Live());
+  return *files;
+}
+
+void RemoveFilesBeingWritten() noexcept { Live().RemoveAll(); }
+
+void EndNow(int exitCode) {
+  RemoveFilesBeingWritten();
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}
+
+}  // namespace chenglan::app
