@@ -44,7 +44,8 @@ id=\$(find_window '澄岚去重') || { echo "no window"; exit 1; }
 sleep 1
 kill \$program
 SCRIPT
-HOME=$build LANG=zh_CN.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" bash "$window_check" \
+# The window must reach the display, whatever platform the test run chose for Qt.
+env -u QT_QPA_PLATFORM HOME=$build LANG=zh_CN.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" bash "$window_check" \
   || { cat "$build/window.log" >&2; fail "the installed window did not show"; }
 printf 'b\r\na\r\nb\r\n' >"$build/list.txt"
 traced companion "$build/prefix/bin/chenglan-dedup-cli" -q "$build/list.txt" \
