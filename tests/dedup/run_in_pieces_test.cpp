@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -457,11 +458,22 @@ TEST(DedupInPieces, BlocksThatFindNoRoomAreRetriedSmaller) {
 
 // Scratch files whose space is counted as the run holds it: written less given
 // back, over every scratch file open at once. A read of bytes given back fails
-// the run, as it would find a hole.
+// the run, as it would find a hole. The block writer appends on a thread of its
+// own while the merge gives back, so the figures are kept under a lock.
 class ScratchCounting final : public ForwardingFileSystem {
  public:
   explicit ScratchCounting(FileSystem& inner) : ForwardingFileSystem(&inner) {}
   uint64_t held = 0, peak = 0;
+
+  void Take(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held += bytes;
+    peak = std::max(peak, held);
+  }
+  void GiveBack(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held -= bytes;
+  }
 
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
                                              std::string& error) override {
@@ -469,11 +481,10 @@ class ScratchCounting final : public ForwardingFileSystem {
      public:
       Counted(std::unique_ptr<ScratchFile> real, ScratchCounting& fs)
           : real_(std::move(real)), fs_(fs) {}
-      ~Counted() override { fs_.held -= written_ - released_; }
+      ~Counted() override { fs_.GiveBack(written_ - released_); }
       bool Append(std::string_view bytes) override {
         written_ += bytes.size();
-        fs_.held += bytes.size();
-        fs_.peak = std::max(fs_.peak, fs_.held);
+        fs_.Take(bytes.size());
         return real_->Append(bytes);
       }
       int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
@@ -493,7 +504,7 @@ class ScratchCounting final : public ForwardingFileSystem {
         }
         gone_.emplace_back(offset, offset + size);
         released_ += size;
-        fs_.held -= size;
+        fs_.GiveBack(size);
       }
 
      private:
@@ -506,6 +517,9 @@ class ScratchCounting final : public ForwardingFileSystem {
     if (!real) return nullptr;
     return std::make_unique<Counted>(std::move(real), *this);
   }
+
+ private:
+  std::mutex mutex_;
 };
 
 // However many merge passes a list of distinct lines needs, the scratch space
