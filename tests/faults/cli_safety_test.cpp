@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -399,21 +400,34 @@ TEST(CliSafety, InputsThatLieAboutTheirSize) {
 
   SCOPED_TRACE("a file appended to while it is read");
   const auto lines = testing::DistinctHexLines(3'000'000);
-  testing::WriteFile(dir.Path("growing.txt"), lines.input);
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    std::ofstream out(dir.Path("growing.txt"), std::ios::binary | std::ios::app);
-    while (!stop) {
-      out << "0123456789abcdef\r\n" << std::flush;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  });
-  ended = testing::RunToEnd({kCli, "-q", dir.Path("growing.txt")});
-  stop = true;
-  writer.join();
-  EXPECT_EQ(ended.exitCode, 1);
-  EXPECT_NE(ended.err.find("changed while it was read"), std::string::npos) << ended.err;
-  EXPECT_FALSE(testing::Exists(dir.Path(Out("growing.txt")))) << "nothing written from a torn read";
+  // On a loaded machine the writer may not get in before the run has read
+  // everything, and then the run rightly succeeds: a few tries, one must catch it.
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    testing::WriteFile(dir.Path("growing.txt"), lines.input);
+    std::remove(dir.Path(Out("growing.txt")).c_str());
+    std::atomic<bool> stop{false};
+    std::atomic<int> appended{0};
+    std::thread writer([&] {
+      std::ofstream out(dir.Path("growing.txt"), std::ios::binary | std::ios::app);
+      while (!stop) {
+        out << "0123456789abcdef\r\n" << std::flush;
+        ++appended;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    while (appended == 0) std::this_thread::yield();
+    ended = testing::RunToEnd({kCli, "-q", dir.Path("growing.txt")});
+    stop = true;
+    writer.join();
+    if (ended.exitCode == 0) continue;
+    caught = true;
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_NE(ended.err.find("changed while it was read"), std::string::npos) << ended.err;
+    EXPECT_FALSE(testing::Exists(dir.Path(Out("growing.txt"))))
+        << "nothing written from a torn read";
+  }
+  EXPECT_TRUE(caught) << "a file that grew while it was read was never refused";
 }
 
 // The program with standard output and error on a pseudo-terminal: all that
