@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "console_event_win32.h"
 #include "process_endings.h"
 
 namespace chenglan {
@@ -8,14 +9,18 @@ namespace {
 // The control handler runs on a thread of its own and reaches only a global; set once.
 LiveTemporaries* g_live = nullptr;
 
-// Every event ends the process as an unhandled Ctrl+C would, with
-// STATUS_CONTROL_C_EXIT: a caller must not read the ending as success.
 BOOL WINAPI RemoveAndEnd(DWORD) {
-  if (g_live) g_live->RemoveAll();
-  ExitProcess(STATUS_CONTROL_C_EXIT);
+  EndOnConsoleEvent(
+      g_live, +[](UINT code) { ExitProcess(code); });
+  return TRUE;
 }
 
 }  // namespace
+
+void EndOnConsoleEvent(LiveTemporaries* live, void (*end)(UINT code)) {
+  if (live) live->RemoveAll();
+  end(STATUS_CONTROL_C_EXIT);
+}
 
 void RemoveTemporariesOnEnding(LiveTemporaries& live) {
   g_live = &live;

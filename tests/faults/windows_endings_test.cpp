@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "console_event_win32.h"
 #include "generated_lines.h"
+#include "live_temporaries.h"
 #include "messages.h"
 #include "temp_dir.h"
 
@@ -126,6 +128,31 @@ TEST(WindowsEndings, AConsoleControlEventEndsTheRunWithTheCodeOfCtrlC) {
     EXPECT_EQ(testing::ReadFile(out), "an earlier output\r\n");
   }
   EXPECT_TRUE(struck) << "the write was never caught under way";
+}
+
+// What the console handler does, without a console to send the event through
+// (Wine's headless consoles refuse GenerateConsoleCtrlEvent): the files being
+// written go first, then the ending, with the code of Ctrl+C and never 0.
+UINT g_endedWith = 0;
+
+TEST(WindowsEndings, AConsoleEventRemovesTheFilesBeingWrittenThenEndsWithTheCodeOfCtrlC) {
+  testing::TempDir dir;
+  const std::string written = dir.Path(".chenglan-0123456789");
+  testing::WriteFile(written, "half a list\r\n");
+  LiveTemporaries live;
+  live.Named(written);
+  static bool goneAtTheEnd = false;
+  static std::string watched;
+  watched = written;
+  g_endedWith = 0;
+  EndOnConsoleEvent(
+      &live, +[](UINT code) {
+        goneAtTheEnd = GetFileAttributesA(watched.c_str()) == INVALID_FILE_ATTRIBUTES;
+        g_endedWith = code;
+      });
+  EXPECT_EQ(g_endedWith, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  EXPECT_TRUE(goneAtTheEnd) << "the file being written was still there when the process ended";
+  EXPECT_FALSE(HasRunFile(dir));
 }
 
 }  // namespace
