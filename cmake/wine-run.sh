@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under Wine: wine-run.sh PREFIX LOADER program.exe [args...]
-# The Chinese locale makes Wine's ANSI code page 936 (GBK), as on our users' machines.
+# The Chinese locale makes Wine's ANSI code page 936 (GBK), as on our users' machines;
+# CHENGLAN_WINE_LANG names another, for a test of a system with another code page.
 set -euo pipefail
 prefix=$1 loader=$2
 shift 2
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} LANG=${CHENGLAN_WINE_LANG:-zh_CN.UTF-8}
+export LC_ALL=$LANG
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 mkdir -p "$(dirname "$prefix")"
 # The first start creates the prefix; parallel tests wait for one another here.

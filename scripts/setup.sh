@@ -52,3 +52,7 @@ fi
 if [ "$what" = all ] && ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
   as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
+# A Western locale (ANSI code page 1252) for the test of a system without 936.
+if [ "$what" = all ] && ! locale -a 2>/dev/null | grep -qi '^en_US\.utf8$'; then
+  as_root localedef -i en_US -f UTF-8 en_US.UTF-8
+fi

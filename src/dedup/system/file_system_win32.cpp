@@ -7,6 +7,7 @@
 #include "system/new_name.h"
 #include "system/path_parts.h"
 #include "system/system_error.h"
+#include "system/wide_name_win32.h"
 
 namespace chenglan {
 namespace {
@@ -32,8 +33,8 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // A symbolic link itself, not what it leads to; other reparse points (cloud
 // placeholders, deduplicated files) are files like any other.
 bool IsSymbolicLink(const std::string& path) {
-  WIN32_FIND_DATAA found{};
-  const HANDLE h = FindFirstFileA(path.c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  const HANDLE h = FindFirstFileW(WideName(path).c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return false;
   FindClose(h);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -54,7 +55,7 @@ bool DeletePending(HANDLE h, bool on) {
 // when it fails. Best effort: a file system without ACLs has none to give.
 void TakeIdentityOf(const std::string& earlier, HANDLE h) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(earlier.c_str(), GetFileExInfoStandard, &data)) return;
+  if (!GetFileAttributesExW(WideName(earlier).c_str(), GetFileExInfoStandard, &data)) return;
   constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO basic{};  // times left 0 stay as they are
@@ -63,12 +64,12 @@ void TakeIdentityOf(const std::string& earlier, HANDLE h) {
   basic.FileAttributes = (data.dwFileAttributes & kCarried) ? (data.dwFileAttributes & kCarried)
                                                             : FILE_ATTRIBUTE_NORMAL;
   SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  const std::wstring wide = WideName(earlier);
   DWORD size = 0;
-  GetFileSecurityA(earlier.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  GetFileSecurityW(wide.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
   if (size == 0) return;
   std::vector<char> descriptor(size);
-  if (GetFileSecurityA(earlier.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size,
-                       &size)) {
+  if (GetFileSecurityW(wide.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
     SetKernelObjectSecurity(h, DACL_SECURITY_INFORMATION, descriptor.data());
   }
 }
@@ -84,7 +85,7 @@ class Win32Replacement final : public ReplacementFile {
       : h_(h), temp_(std::move(temp)), target_(std::move(target)), watch_(watch), token_(token) {}
   ~Win32Replacement() override {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    if (!committed_) DeleteFileA(temp_.c_str());
+    if (!committed_) DeleteFileW(WideName(temp_).c_str());
     Forget();
   }
   bool Write(std::string_view bytes) override {
@@ -112,12 +113,12 @@ class Win32Replacement final : public ReplacementFile {
     }
     CloseHandle(h_);
     h_ = INVALID_HANDLE_VALUE;
-    const DWORD attributes = GetFileAttributesA(target_.c_str());
+    const DWORD attributes = GetFileAttributesW(WideName(target_).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       error_ = "cannot write " + target_ + ": it is a directory";
       return false;
     }
-    if (!MoveFileExA(temp_.c_str(), target_.c_str(),
+    if (!MoveFileExW(WideName(temp_).c_str(), WideName(target_).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       error_ = Reason("cannot replace", target_, GetLastError());
       return false;
@@ -225,8 +226,8 @@ class Win32Scratch final : public ScratchFile {
 class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       error = Reason("cannot open", path, GetLastError());
       return nullptr;
@@ -249,8 +250,8 @@ class Win32FileSystem final : public FileSystem {
     const NewName made = CreateUnderNewName(
         [&dir] { return InFolder(dir, ScratchName()); },
         [&](const std::string& path) {
-          h = CreateFileA(
-              path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+          h = CreateFileW(
+              WideName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
               nullptr);
           return Tried(h != INVALID_HANDLE_VALUE, err);
@@ -265,8 +266,9 @@ class Win32FileSystem final : public FileSystem {
   bool CheckOutput(const std::string& path, const FileIdentity& input,
                    std::string& error) override {
     // Opened for no access at all: only to learn what it is, without waiting on a device.
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(WideName(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
       if (err != ERROR_FILE_NOT_FOUND) {
@@ -296,7 +298,7 @@ class Win32FileSystem final : public FileSystem {
 
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity&,
                                                 std::string& error) override {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(WideName(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       Refuse(error, path, "it is a directory");
       return nullptr;
@@ -309,13 +311,14 @@ class Win32FileSystem final : public FileSystem {
         [&](const std::string& name) {
           // Nobody else reads or writes it; deleting is shared, so that an ending
           // (a closed window, a console event) can remove it while it is open.
-          h = CreateFileA(InFolder(folder, name).c_str(), GENERIC_WRITE | DELETE | WRITE_DAC,
-                          FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          h = CreateFileW(WideName(InFolder(folder, name)).c_str(),
+                          GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_DELETE, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
           const Creation tried = Tried(h != INVALID_HANDLE_VALUE, err);
           if (tried == Creation::Made && !DeletePending(h, true)) {
             err = GetLastError();
             CloseHandle(h);
-            DeleteFileA(InFolder(folder, name).c_str());
+            DeleteFileW(WideName(InFolder(folder, name)).c_str());
             return Creation::Failed;
           }
           return tried;

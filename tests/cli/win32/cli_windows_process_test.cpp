@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "messages.h"
 #include "temp_dir.h"
@@ -104,6 +106,52 @@ TEST(CliWindowsProcess, StandardOutputAndErrorAreBinary) {
   EXPECT_EQ(ends, 6u) << ran.err;
   EXPECT_EQ(ran.err.find("\r\r"), std::string::npos) << ran.err;
   EXPECT_NE(ran.err.find(messages::kFinished), std::string::npos) << ran.err;
+}
+
+std::string InAnsiCodePage(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+
+// The names in folder, as the system keeps them.
+std::vector<std::wstring> NamesIn(const testing::TempDir& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE h = FindFirstFileW((folder.Dir().wstring() + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whatever the system's ANSI code page (its test runs again under 1252), the
+// output's name reads "<input>_已去除重复完毕.txt": the user's part in that
+// code page, ours in Chinese; and nothing else is left in the folder.
+TEST(CliWindowsProcess, OutputNameReadsRightInEveryAnsiCodePage) {
+  if (const char* expected = std::getenv("CHENGLAN_EXPECT_ACP")) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(std::atoi(expected))) << "not the code page asked for";
+  }
+  for (const std::wstring input : {L"list.txt", L"caf\u00e9.txt"}) {
+    testing::TempDir dir;
+    const HANDLE h = CreateFileW((dir.Dir().wstring() + L"\\" + input).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "b\r\na\r\nb", 7, &written, nullptr);
+    CloseHandle(h);
+
+    const Ran ran = RunIn(dir, "-q \"" + InAnsiCodePage(input) + "\"");
+    EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+    const std::wstring output = input + L"_\u5df2\u53bb\u9664\u91cd\u590d\u5b8c\u6bd5.txt";
+    const std::vector<std::wstring> expected = {input, output};
+    EXPECT_EQ(NamesIn(dir), expected) << ran.err;
+  }
 }
 
 }  // namespace

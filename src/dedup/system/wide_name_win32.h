@@ -1,0 +1,19 @@
+// A path as the wide file calls take it. Our own texts are compiled as GBK,
+// a user's path comes in the ANSI code page: on a system whose code page is
+// not 936 the two halves of an output's name need a code page each.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace chenglan {
+
+// path in UTF-16: the output suffix at its end read as code page 936 (GBK),
+// everything before it as ansiCodePage. The suffix is told by its bytes, the
+// smallest mark that needs no change to how names are passed around; a user's
+// name that ends in those very bytes is read the way it was meant on 936.
+std::wstring WideNameIn(std::string_view path, unsigned ansiCodePage);
+
+// WideNameIn with this system's ANSI code page.
+std::wstring WideName(std::string_view path);
+
+}  // namespace chenglan

@@ -1,0 +1,42 @@
+// Names as the wide file calls take them: the user's part in the system's ANSI
+// code page, the output suffix compiled in as GBK, each read by its own.
+#include "system/wide_name_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "messages.h"
+
+namespace chenglan {
+namespace {
+
+const std::wstring kSuffix = L"_\u5df2\u53bb\u9664\u91cd\u590d\u5b8c\u6bd5.txt";
+
+TEST(WideName, EachPartIsReadByItsOwnCodePage) {
+  const std::string suffix = messages::kOutputSuffix;
+  struct Case {
+    const char* what;
+    std::string path;
+    unsigned codePage;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"Western, output", "C:\\caf\xE9.txt" + suffix, 1252, L"C:\\caf\u00e9.txt" + kSuffix},
+      {"Western, no suffix", "C:\\caf\xE9.txt", 1252, L"C:\\caf\u00e9.txt"},
+      {"UTF-8 setting, output", "D:\\caf\xC3\xA9.txt" + suffix, 65001,
+       L"D:\\caf\u00e9.txt" + kSuffix},
+      // 乗 is 81 5C: its second byte is no separator.
+      {"Chinese, output", "\x81\x5C.txt" + suffix, 936, L"\u4e57.txt" + kSuffix},
+      {"Chinese, our words inside a name", suffix + ".bak", 936, kSuffix + L".bak"},
+      {"the suffix alone is no output's name", suffix, 1252,
+       L"_\u00d2\u00d1\u00c8\u00a5\u00b3"
+       L"\u00fd\u00d6\u00d8\u00b8\u00b4"
+       L"\u00cd\u00ea\u00b1\u00cf.txt"},
+      {"empty", "", 1252, L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WideNameIn(c.path, c.codePage), c.wide) << c.what;
+}
+
+}  // namespace
+}  // namespace chenglan
