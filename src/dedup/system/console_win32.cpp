@@ -1,7 +1,11 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "progress_log.h"
 #include "system/stream_pieces.h"
+#include "system/wide_name_win32.h"
 
 namespace chenglan {
 namespace {
@@ -19,6 +23,12 @@ class Win32Console final : public Console {
     return SetConsoleTextAttribute(out_, attribute) != 0;
   }
   void WriteFlush(std::string_view bytes) override {
+    // A console of another code page would show our GBK bytes garbled: it gets
+    // the characters instead. A 936 console gets the very bytes, as before.
+    if (GetConsoleOutputCP() != 936) {
+      WriteWide(WideProgressLine(bytes, GetACP()));
+      return;
+    }
     // Written straight to the handle: the bytes reach the console before the
     // colours are restored, and no text-mode layer turns LF into CR LF.
     WriteInPieces(bytes, kConsolePiece, [this](const char* data, size_t n) {
@@ -28,6 +38,15 @@ class Win32Console final : public Console {
   }
 
  private:
+  void WriteWide(std::wstring_view text) {
+    constexpr size_t kPiece = kConsolePiece / sizeof(wchar_t);
+    while (!text.empty()) {
+      DWORD took = 0;
+      const DWORD n = static_cast<DWORD>(std::min(text.size(), kPiece));
+      if (!WriteConsoleW(out_, text.data(), n, &took, nullptr) || took == 0) return;
+      text.remove_prefix(took);
+    }
+  }
   HANDLE out_;  // not closed: it is the process's own
 };
 

@@ -33,4 +33,26 @@ std::wstring WideNameIn(std::string_view path, unsigned ansiCodePage) {
 
 std::wstring WideName(std::string_view path) { return WideNameIn(path, GetACP()); }
 
+std::wstring WideProgressLine(std::string_view line, unsigned ansiCodePage) {
+  // The stamp's characters (digits, 日时分秒) have no byte 0x7C: the first '|' ends it.
+  const size_t bar = line.find('|');
+  size_t user = std::string_view::npos;
+  if (bar != std::string_view::npos) {
+    const std::string_view message = line.substr(bar + 1);
+    for (std::string_view prefix : {messages::kDirectory, messages::kFilePath}) {
+      if (message.starts_with(prefix)) user = bar + 1 + prefix.size();
+    }
+  }
+  std::wstring wide;
+  if (user == std::string_view::npos) {
+    AppendWide(wide, line, kGbk);
+    return wide;
+  }
+  const size_t end = line.ends_with("\r\n") ? line.size() - 2 : line.size();
+  AppendWide(wide, line.substr(0, user), kGbk);
+  AppendWide(wide, line.substr(user, end - user), ansiCodePage);
+  AppendWide(wide, line.substr(end), kGbk);
+  return wide;
+}
+
 }  // namespace chenglan

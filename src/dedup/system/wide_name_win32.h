@@ -16,4 +16,9 @@ std::wstring WideNameIn(std::string_view path, unsigned ansiCodePage);
 // WideNameIn with this system's ANSI code page.
 std::wstring WideName(std::string_view path);
 
+// A progress line ("<stamp>|<message>\r\n") in UTF-16 for a console whose
+// code page is not 936: ours read as GBK, except a path after "|目录" or
+// "|文件路径", the only messages that carry one, read as ansiCodePage.
+std::wstring WideProgressLine(std::string_view line, unsigned ansiCodePage);
+
 }  // namespace chenglan

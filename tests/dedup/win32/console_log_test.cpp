@@ -71,6 +71,28 @@ TEST_F(RealConsole, LineIsWrittenInBrightGreenAndFormerColoursComeBack) {
   EXPECT_EQ(after.dwCursorPosition.Y, start.Y + 1);
 }
 
+// A console whose code page is not 936 (a Western system's, or UTF-8) shows
+// the same characters: our words and the path each read by their code page.
+TEST_F(RealConsole, LineReadsRightInAConsoleOfAnotherCodePage) {
+  const UINT former = GetConsoleOutputCP();
+  for (UINT codePage : {1252u, 65001u}) {
+    ASSERT_TRUE(SetConsoleOutputCP(codePage)) << codePage;
+    const COORD start = FreshRow();
+    auto console = OpenStdoutConsole();
+    // 乗 (81 5C in GBK) in the path: the system's ANSI code page here is 936.
+    LogProgress("文件路径C:\\\x81\x5C.txt", 11, *console, [] { return Stamp{9, 14, 5, 9}; });
+    const std::wstring wide =
+        L"9\u65e514\u65f65\u52069\u79d2|\u6587\u4ef6\u8def\u5f84C:\\\u4e57.txt";
+    std::wstring cells(wide.size(), L'\0');
+    DWORD read = 0;
+    ASSERT_TRUE(ReadConsoleOutputCharacterW(out_, cells.data(), static_cast<DWORD>(cells.size()),
+                                            start, &read));
+    SetConsoleOutputCP(former);
+    EXPECT_TRUE(cells.substr(0, read) == wide) << "code page " << codePage;
+  }
+  SetConsoleOutputCP(former);
+}
+
 TEST_F(RealConsole, UnknownColourNumbersWriteWhiteOnBlack) {
   for (int colour : {0, 17, -1}) {
     ASSERT_TRUE(SetConsoleTextAttribute(out_, 0x0C));

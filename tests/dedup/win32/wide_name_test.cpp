@@ -38,5 +38,35 @@ TEST(WideName, EachPartIsReadByItsOwnCodePage) {
   for (const Case& c : cases) EXPECT_EQ(WideNameIn(c.path, c.codePage), c.wide) << c.what;
 }
 
+// Our words and the stamp as GBK, a path after the two messages that carry one
+// in the ANSI code page.
+TEST(WideName, ProgressLinesReadOursAsGbkAndPathsAsTheirCodePage) {
+  const std::string stamp = std::string("12") + messages::kDay + "3" + messages::kHour + "4" +
+                            messages::kMinute + "5" + messages::kSecond + "|";
+  const std::wstring wideStamp = L"12\u65e53\u65f64\u52065\u79d2|";
+  struct Case {
+    const char* what;
+    std::string message;
+    unsigned codePage;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"ours alone", messages::kFinished, 1252, L"\u53bb\u9664\u5b8c\u6bd5"},
+      {"a path", std::string(messages::kFilePath) + "C:\\caf\xE9.txt", 1252,
+       L"\u6587\u4ef6\u8def\u5f84C:\\caf\u00e9.txt"},
+      {"a folder", std::string(messages::kDirectory) + "C:\\d\xC3\xA9", 65001,
+       L"\u76ee\u5f55C:\\d\u00e9"},
+      {"a path on 936", std::string(messages::kFilePath) + "\x81\x5C.txt", 936,
+       L"\u6587\u4ef6\u8def\u5f84\u4e57.txt"},
+      {"our words before a path's words", std::string("x") + messages::kFilePath + "\xC4\xE3", 1252,
+       L"x\u6587\u4ef6\u8def\u5f84\u4f60"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideProgressLine(stamp + c.message + "\r\n", c.codePage),
+              wideStamp + c.wide + L"\r\n")
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace chenglan
