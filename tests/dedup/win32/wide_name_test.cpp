@@ -11,16 +11,18 @@
 namespace chenglan {
 namespace {
 
+// bytes, read in codePage, give wide.
+struct Case {
+  const char* what;
+  std::string bytes;
+  unsigned codePage;
+  std::wstring wide;
+};
+
 const std::wstring kSuffix = L"_\u5df2\u53bb\u9664\u91cd\u590d\u5b8c\u6bd5.txt";
 
 TEST(WideName, EachPartIsReadByItsOwnCodePage) {
   const std::string suffix = messages::kOutputSuffix;
-  struct Case {
-    const char* what;
-    std::string path;
-    unsigned codePage;
-    std::wstring wide;
-  };
   const Case cases[] = {
       {"Western, output", "C:\\caf\xE9.txt" + suffix, 1252, L"C:\\caf\u00e9.txt" + kSuffix},
       {"Western, no suffix", "C:\\caf\xE9.txt", 1252, L"C:\\caf\u00e9.txt"},
@@ -35,7 +37,7 @@ TEST(WideName, EachPartIsReadByItsOwnCodePage) {
        L"\u00cd\u00ea\u00b1\u00cf.txt"},
       {"empty", "", 1252, L""},
   };
-  for (const Case& c : cases) EXPECT_EQ(WideNameIn(c.path, c.codePage), c.wide) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(WideNameIn(c.bytes, c.codePage), c.wide) << c.what;
 }
 
 // Our words and the stamp as GBK, a path after the two messages that carry one
@@ -44,12 +46,6 @@ TEST(WideName, ProgressLinesReadOursAsGbkAndPathsAsTheirCodePage) {
   const std::string stamp = std::string("12") + messages::kDay + "3" + messages::kHour + "4" +
                             messages::kMinute + "5" + messages::kSecond + "|";
   const std::wstring wideStamp = L"12\u65e53\u65f64\u52065\u79d2|";
-  struct Case {
-    const char* what;
-    std::string message;
-    unsigned codePage;
-    std::wstring wide;
-  };
   const Case cases[] = {
       {"ours alone", messages::kFinished, 1252, L"\u53bb\u9664\u5b8c\u6bd5"},
       {"a path", std::string(messages::kFilePath) + "C:\\caf\xE9.txt", 1252,
@@ -62,8 +58,7 @@ TEST(WideName, ProgressLinesReadOursAsGbkAndPathsAsTheirCodePage) {
        L"x\u6587\u4ef6\u8def\u5f84\u4f60"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WideProgressLine(stamp + c.message + "\r\n", c.codePage),
-              wideStamp + c.wide + L"\r\n")
+    EXPECT_EQ(WideProgressLine(stamp + c.bytes + "\r\n", c.codePage), wideStamp + c.wide + L"\r\n")
         << c.what;
   }
 }
