@@ -14,7 +14,7 @@ void DedupJob(JobWindow& window, const JobSettings& settings) {
     const FileDialog dialog(*settings.dialogs);
     path = dialog.OpenFile({.title = std::string(layout::kOpenDialogTitle),
                             .filter = std::string(layout::kOpenDialogFilter),
-                            .initialDir = settings.runDirectory,
+                            .initialDir = settings.dialogStartFolder,
                             .createPrompt = true,
                             .fileMustExist = true});
   }

@@ -24,8 +24,9 @@ struct JobSettings {
   // The dialogs (SystemDialogBackend() in the program); never null. Passed in,
   // so that the frame does not tie itself to one platform.
   const DialogBackend* dialogs = nullptr;
-  // The directory that holds the program's executable, without a trailing separator.
-  std::string runDirectory;
+  // Where the open-file dialog starts, without a trailing separator: the
+  // executable folder on Windows, the folder the user works in on Linux.
+  std::string dialogStartFolder;
   // Passed on to the run (progress sink, file system); defaults for the program.
   DedupOptions run;
 };

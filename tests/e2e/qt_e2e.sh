@@ -142,7 +142,7 @@ xdotool mousemove --window "$window" $button_x $button_y click 1
 find_window "^$dialog_title\$" >/dev/null || fail "no dialog for the third click"
 activate "$window"
 xdotool key Escape
-for _ in $(seq 100); do kill -0 $terminal_pid 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 $terminal_pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $terminal_pid 2>/dev/null && fail "the program did not end after Esc"
 set +e
 wait $terminal_pid

@@ -90,7 +90,7 @@ std::vector<std::string> JobThread(const testing::FileAnswer& answer, const test
   Window window(events);
   JobSettings settings;
   settings.dialogs = &recorder.Backend();
-  settings.runDirectory = dir.Dir().string();
+  settings.dialogStartFolder = dir.Dir().string();
   settings.run.progress = [&events](std::string_view message, int32_t colour) {
     events.push_back(Line(std::string(message), colour));
   };

@@ -53,7 +53,7 @@ class DedupJobTest : public ::testing::Test {
       return record(dialog);
     };
     settings.dialogs = &backend;
-    settings.runDirectory = dir.Path("program");
+    settings.dialogStartFolder = dir.Path("program");
     settings.run.progress = [this](std::string_view message, int32_t colour) {
       events.push_back("line " + std::string(message) + " " + std::to_string(colour));
       if (onLine) onLine(message);

@@ -34,7 +34,8 @@ ProgramApplication::ProgramApplication(int& argc, char** argv) : app_(argc, argv
 
 JobSettings SystemJobSettings() {
   // The open dialog starts where the user works, not where the program lies.
-  JobSettings settings{.dialogs = &SystemDialogBackend(), .runDirectory = ThisDialogStartFolder()};
+  JobSettings settings{.dialogs = &SystemDialogBackend(),
+                       .dialogStartFolder = ThisDialogStartFolder()};
   // Linux lists end their lines with LF; Windows lists copied over keep CR LF.
   settings.run.lineEnds = LineEndRule::Auto;
   // A long run's percent in the title of the terminal the lines go to.

@@ -10,7 +10,7 @@
 namespace chenglan::win32 {
 
 JobSettings SystemJobSettings() {
-  JobSettings settings{.dialogs = &SystemDialogBackend(), .runDirectory = ExecutableFolder()};
+  JobSettings settings{.dialogs = &SystemDialogBackend(), .dialogStartFolder = ExecutableFolder()};
   // A list larger than memory takes minutes: the console's title says how far it is.
   settings.run.meter = TitleMeter(SystemConsoleTitle());
   return settings;

@@ -63,7 +63,7 @@ class JobWindowTest : public ::testing::Test {
       gate.Pass();
     };
     settings.dialogs = &dialogs;
-    settings.runDirectory = dir.Dir().string();
+    settings.dialogStartFolder = dir.Dir().string();
     settings.run.progress = [this](std::string_view message, int32_t) {
       progress.emplace_back(message);
     };
@@ -120,7 +120,7 @@ TEST_F(JobWindowTest, ClickRunsTheJobOnAWorkerWithTheButtonDisabledUntilItEnds) 
   EXPECT_FALSE(asked.options.pathMustExist);
   EXPECT_FALSE(asked.options.noChangeDir);
   EXPECT_EQ(asked.title, "打开要去重的文件");
-  EXPECT_EQ(asked.initialDir, settings.runDirectory);
+  EXPECT_EQ(asked.initialDir, settings.dialogStartFolder);
   EXPECT_EQ(chenglan::testing::ReadFile(OutputPathFor(input)), "c\r\nb\r\na\r\n");
   EXPECT_EQ(chenglan::testing::ReadFile(input), "b\r\na\r\nb\r\nc") << "the input is only read";
   ASSERT_EQ(progress.size(), 6u);

@@ -171,8 +171,10 @@ TEST_F(ProgramTest, TheSessionEndingDuringAWriteLeavesNoFile) {
                                   10000, &answer),
               0);
     if (killed) {
+      // The program ends by itself after WM_ENDSESSION; the kill may come after that.
       process.Kill();
-      EXPECT_EQ(process.WaitForExit(), 99u);
+      const DWORD code = process.WaitForExit();
+      EXPECT_TRUE(code == 99u || code == 0u) << code;
     } else {
       EXPECT_EQ(process.WaitForExit(), 0u);
     }

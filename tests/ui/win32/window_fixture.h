@@ -20,7 +20,7 @@ class WindowTest : public ::testing::Test {
     if (!HasDisplay()) GTEST_SKIP() << "makes windows: run under xvfb-run";
     table = recorder.Table();
     settings.dialogs = &backend;
-    settings.runDirectory = "C:\\program";
+    settings.dialogStartFolder = "C:\\program";
     settings.run.progress = [this](std::string_view message, int32_t) {
       const std::lock_guard lock(mutex_);
       lines_.emplace_back(message);
