@@ -1,6 +1,7 @@
 // The run against the straightforward record pipeline, on arbitrary bytes. A
 // list behind a byte-order mark is held to the same rule after its mark: UTF-8
-// through the pipeline, UTF-16 through the rule's model in code units.
+// through the pipeline, UTF-16 through the rule's model in code units; an odd
+// length behind a UTF-16 mark is a read failure.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -56,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.progress = [](std::string_view, int32_t) {};
   auto outcome = chenglan::RunDedup(
       "in", [mode] { return mode == 1 ? 1 : 0; }, [mode] { return mode == 2 ? 1 : 0; }, options);
+  // A list behind a UTF-16 mark with an odd length is unreadable: nothing written.
+  if (chenglan::IsOddUtf16(content, content.size())) {
+    if (outcome.status != chenglan::DedupOutcome::Status::ReadFailed) std::abort();
+    if (fs.files.count(chenglan::OutputPathFor("in")) != 0) std::abort();
+    return 0;
+  }
   int64_t lines = 0, duplicates = 0;
   const std::string expected = Expected(content, mode, lines, duplicates);
   if (outcome.status != chenglan::DedupOutcome::Status::Done) std::abort();
