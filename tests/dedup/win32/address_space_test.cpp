@@ -19,16 +19,39 @@ char* ReserveAt(char* at, uint64_t bytes) {
       VirtualAlloc(at, static_cast<SIZE_T>(bytes), MEM_RESERVE, PAGE_NOACCESS));
 }
 
-// A 1 GiB stretch of addresses, made into three reserved blocks of 64 MiB with
-// free holes of 256 MiB and 576 MiB between them.
+// Where the stretch goes: the start of a region VirtualQuery calls free that
+// holds it. VirtualAlloc(nullptr) may choose addresses the walk does not call
+// free: Wine keeps the upper part of a 32-bit process's space reserved for
+// itself and hands it out from there.
+char* FreeStart(uint64_t bytes) {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  const uintptr_t granularity = system.dwAllocationGranularity;
+  auto at = reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
+  const auto highest = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
+  while (at < highest) {
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof(region)) == 0) break;
+    const auto base = reinterpret_cast<uintptr_t>(region.BaseAddress);
+    const uintptr_t end = base + region.RegionSize;
+    const uintptr_t start = (base + granularity - 1) / granularity * granularity;
+    if (region.State == MEM_FREE && end > start && end - start >= bytes)
+      return reinterpret_cast<char*>(start);
+    if (end <= at) break;
+    at = end;
+  }
+  return nullptr;
+}
+
+// A 512 MiB stretch of free addresses, made into three reserved blocks of
+// 32 MiB with free holes of 128 MiB and 288 MiB between them.
 class Holes {
  public:
   Holes() {
-    char* stretch = ReserveAt(nullptr, 1024 * MiB);
+    char* stretch = FreeStart(512 * MiB);
     if (stretch == nullptr) return;
-    VirtualFree(stretch, 0, MEM_RELEASE);
-    for (uint64_t offset : {uint64_t{0}, 320 * MiB, 960 * MiB}) {
-      char* block = ReserveAt(stretch + offset, 64 * MiB);
+    for (uint64_t offset : {uint64_t{0}, 160 * MiB, 480 * MiB}) {
+      char* block = ReserveAt(stretch + offset, 32 * MiB);
       if (block != nullptr) blocks_.push_back(block);
     }
   }
@@ -60,11 +83,11 @@ TEST(AddressSpace, HolesBetweenBlocksAreFreeRegionsOfTheirOwn) {
     Holes holes;
     ASSERT_TRUE(holes.Made()) << "the blocks could not be placed";
     const MemoryReadings cut = ReadMachineMemory();
-    EXPECT_EQ(Count(cut.freeRegions, 256 * MiB), Count(before.freeRegions, 256 * MiB) + 1);
-    EXPECT_EQ(Count(cut.freeRegions, 576 * MiB), Count(before.freeRegions, 576 * MiB) + 1);
+    EXPECT_EQ(Count(cut.freeRegions, 128 * MiB), Count(before.freeRegions, 128 * MiB) + 1);
+    EXPECT_EQ(Count(cut.freeRegions, 288 * MiB), Count(before.freeRegions, 288 * MiB) + 1);
     // The three blocks are taken, not free.
-    EXPECT_EQ(Count(cut.freeRegions, 64 * MiB), Count(before.freeRegions, 64 * MiB));
-    EXPECT_GE(Sum(before.freeRegions), Sum(cut.freeRegions) + 3 * 64 * MiB);
+    EXPECT_EQ(Count(cut.freeRegions, 32 * MiB), Count(before.freeRegions, 32 * MiB));
+    EXPECT_GE(Sum(before.freeRegions), Sum(cut.freeRegions) + 3 * 32 * MiB);
   }
   // Each region is at most what one block can have: a block of the
   // second-largest's size (the largest may be beyond what the host lets Wine
