@@ -1,0 +1,35 @@
+// The key of a line under loose matching: lines are equal when their keys are.
+// Folding walks the list's characters, never the bytes inside one (in GBK the
+// second byte of a character can be an ASCII letter or a backslash).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "dedup_choices.h"
+#include "text/text_encoding.h"
+
+namespace chenglan {
+
+// How a list's lines are walked as characters. UTF-16 lists are folded in
+// their sortable form, which walks as UTF-8 does.
+enum class FoldEncoding : uint8_t { Utf8, Gbk, Bytes };
+
+struct FoldRule {
+  bool ignoreCase = false;
+  bool trim = false;
+  bool foldWidth = false;
+  FoldEncoding encoding = FoldEncoding::Bytes;
+  bool Folds() const { return ignoreCase || trim || foldWidth; }
+};
+
+// The key of line under rule, in key (replacing what it held). A rule that
+// folds nothing gives the line itself.
+void FoldLine(std::string_view line, const FoldRule& rule, std::string& key);
+
+// The encoding a list is folded in: named, or under Auto by its mark, else by
+// whether sample (its first bytes, possibly cut inside a character at the end)
+// is valid UTF-8, else GBK when ansiIsGbk, else Bytes.
+FoldEncoding FoldEncodingFor(ListEncoding named, TextEncoding marked, std::string_view sample,
+                             bool ansiIsGbk);
+
+}  // namespace chenglan
