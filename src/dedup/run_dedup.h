@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dedup_choices.h"
 #include "engine/line_scan.h"
 #include "engine/sorted_lines.h"
 #include "progress_log.h"
@@ -69,6 +70,8 @@ struct DedupOptions {
   // Where the blocks of a run in pieces come from (throwing std::bad_alloc when
   // there is no room); the system's memory when empty.
   std::function<LargeBlock(size_t)> pieceBlocks;
+  // Order, matching and reports; today's run when Plain().
+  DedupChoices choices;
 };
 
 struct DedupOutcome {
@@ -78,6 +81,7 @@ struct DedupOutcome {
   uint64_t duplicates = 0;  // d, the lines dropped
   std::string outputPath;
   std::string error;  // why it failed, for people
+  DedupStats stats;   // filled when options.choices.stats asked for it
 };
 
 // The input's full name with "_已去除重复完毕.txt" appended.
