@@ -5,6 +5,7 @@
 
 #include "cli_texts.h"
 #include "messages.h"
+#include "run_dedup.h"
 
 namespace chenglan::cli {
 namespace {
@@ -36,6 +37,82 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::strin
 bool IsOption(const std::string& arg, const std::string& name) {
   return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
                          arg[name.size()] == '=' && name.size() > 2);
+}
+
+// A value of an option that picks one of a few, and how it is written.
+template <typename T>
+struct Spelling {
+  const char* text;
+  T value;
+};
+
+constexpr Spelling<OutputOrder> kOrders[] = {{"sorted", OutputOrder::Sorted},
+                                             {"first", OutputOrder::First},
+                                             {"last", OutputOrder::Last},
+                                             {"count", OutputOrder::Count}};
+
+// Names of encodings are written in either case, as people write them.
+constexpr Spelling<ListEncoding> kEncodings[] = {
+    {"auto", ListEncoding::Auto},        {"utf-8", ListEncoding::Utf8},
+    {"gbk", ListEncoding::Gbk},          {"utf-16le", ListEncoding::Utf16Le},
+    {"utf-16be", ListEncoding::Utf16Be}, {"bytes", ListEncoding::Bytes}};
+
+template <typename T, size_t N>
+std::optional<T> Spelled(std::string text, const Spelling<T> (&spellings)[N], bool anyCase) {
+  if (anyCase) {
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  for (const auto& s : spellings) {
+    if (text == s.text) return s.value;
+  }
+  return std::nullopt;
+}
+
+// The options that take no value, by their long and short names.
+enum class Flag {
+  Quiet,
+  Union,
+  IgnoreCase,
+  Trim,
+  FoldWidth,
+  SkipEmpty,
+  Count,
+  Repeated,
+  Unique,
+  Stats
+};
+struct FlagName {
+  const char* longName;
+  char shortName;  // 0: none
+  Flag flag;
+};
+constexpr FlagName kFlags[] = {{"--quiet", 'q', Flag::Quiet},
+                               {"--union", 0, Flag::Union},
+                               {"--ignore-case", 'i', Flag::IgnoreCase},
+                               {"--trim", 0, Flag::Trim},
+                               {"--fold-width", 0, Flag::FoldWidth},
+                               {"--skip-empty", 0, Flag::SkipEmpty},
+                               {"--count", 'c', Flag::Count},
+                               {"--repeated", 'd', Flag::Repeated},
+                               {"--unique", 'u', Flag::Unique},
+                               {"--stats", 0, Flag::Stats}};
+
+const FlagName* FlagNamed(const std::string& arg) {
+  for (const FlagName& f : kFlags) {
+    if (arg == f.longName ||
+        (f.shortName != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == f.shortName)) {
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+const FlagName* FlagLettered(char letter) { return FlagNamed(std::string("-") + letter); }
+
+// Names of the process's own standard output: written as "-", since the
+// replace would otherwise move a file over the link that they are.
+bool NamesStandardOutput(const std::string& path) {
+  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
 }  // namespace
@@ -80,18 +157,51 @@ std::optional<uint64_t> ParseSize(const std::string& text) {
 
 CliArguments ParseArguments(const std::vector<std::string>& args) {
   CliArguments result;
-  bool outputGiven = false;
+  DedupChoices& choices = result.choices;
+  bool outputGiven = false, removedGiven = false, repeated = false, unique = false;
   bool onlyFiles = false;
   // False when an output was named already.
   auto nameOutput = [&](const std::string& path) {
     if (outputGiven) return false;
-    // Names of the process's own standard output are written as "-": the
-    // replace would otherwise move a file over the link that they are.
-    const bool standardOutput =
-        path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
-    result.outputPath = standardOutput ? std::string("-") : path;
+    result.outputPath = NamesStandardOutput(path) ? std::string("-") : path;
     outputGiven = true;
     return true;
+  };
+  auto set = [&](Flag flag) {
+    switch (flag) {
+      case Flag::Quiet:
+        result.quiet = true;
+        break;
+      case Flag::Union:
+        result.unionAll = true;
+        break;
+      case Flag::IgnoreCase:
+        choices.matching.ignoreCase = true;
+        break;
+      case Flag::Trim:
+        choices.matching.trim = true;
+        break;
+      case Flag::FoldWidth:
+        choices.matching.foldWidth = true;
+        break;
+      case Flag::SkipEmpty:
+        choices.matching.skipEmpty = true;
+        break;
+      case Flag::Count:
+        choices.counts = true;
+        break;
+      case Flag::Repeated:
+        repeated = true;
+        choices.filter = GroupFilter::Repeated;
+        break;
+      case Flag::Unique:
+        unique = true;
+        choices.filter = GroupFilter::Unique;
+        break;
+      case Flag::Stats:
+        choices.stats = true;
+        break;
+    }
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -105,15 +215,39 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "-V" || arg == "--version") {
       result.action = CliArguments::Action::Version;
       return result;
-    } else if (arg == "-q" || arg == "--quiet") {
-      result.quiet = true;
+    } else if (const FlagName* flag = FlagNamed(arg)) {
+      set(flag->flag);
     } else if (IsOption(arg, "--mode")) {
       std::string value;
       if (!TakeValue(args, i, "--mode", value)) return UsageError("--mode needs 1 or 2");
       if (value != "1" && value != "2") return UsageError("--mode is 1 or 2, not \"%s\"", value);
       result.mode = value[0] - '0';
-    } else if (arg == "--union") {
-      result.unionAll = true;
+    } else if (IsOption(arg, "--order")) {
+      std::string value;
+      if (!TakeValue(args, i, "--order", value))
+        return UsageError("--order needs sorted, first, last or count");
+      const auto order = Spelled(value, kOrders, false);
+      if (!order) return UsageError("--order is sorted, first, last or count, not \"%s\"", value);
+      choices.order = *order;
+    } else if (IsOption(arg, "--encoding")) {
+      std::string value;
+      if (!TakeValue(args, i, "--encoding", value))
+        return UsageError("--encoding needs auto, utf-8, gbk, utf-16le, utf-16be or bytes");
+      const auto encoding = Spelled(value, kEncodings, true);
+      if (!encoding) {
+        return UsageError("--encoding is auto, utf-8, gbk, utf-16le, utf-16be or bytes, not \"%s\"",
+                          value);
+      }
+      choices.matching.encoding = *encoding;
+    } else if (IsOption(arg, "--removed")) {
+      std::string value;
+      if (!TakeValue(args, i, "--removed", value) || value.empty())
+        return UsageError("%s needs a file name", "--removed");
+      if (removedGiven) return UsageError("only one --removed file can be named");
+      if (NamesStandardOutput(value))
+        return UsageError("--removed needs a file: standard output is the output's");
+      choices.removedPath = value;
+      removedGiven = true;
     } else if (IsOption(arg, "--line-ends")) {
       std::string value;
       if (!TakeValue(args, i, "--line-ends", value))
@@ -146,11 +280,11 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
       }
       if (!nameOutput(value)) return UsageError("only one output can be named");
     } else if (arg[1] != '-') {
-      // Short options together, as sort and uniq take them: -qo OUT, -qoOUT, -qV.
+      // Short options together, as sort and uniq take them: -qo OUT, -qoOUT, -ic, -qV.
       for (size_t j = 1; j < arg.size(); ++j) {
         const char letter = arg[j];
-        if (letter == 'q') {
-          result.quiet = true;
+        if (const FlagName* flag = FlagLettered(letter)) {
+          set(flag->flag);
         } else if (letter == 'h' || letter == 'V') {
           result.action =
               letter == 'h' ? CliArguments::Action::Help : CliArguments::Action::Version;
@@ -179,6 +313,26 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
     return UsageError("-o names the output of a single input, and %s were named",
                       std::to_string(result.files.size()));
   }
+  if (repeated && unique) {
+    return UsageError("-d (--repeated) and -u (--unique) exclude each other");
+  }
+  if (removedGiven) {
+    // One file cannot hold the removed copies of separate runs without mixing them.
+    if (result.files.size() > 1 && !result.unionAll) {
+      return UsageError("--removed with several inputs needs --union");
+    }
+    const std::string& removed = choices.removedPath;
+    if (std::count(result.files.begin(), result.files.end(), removed) > 0) {
+      return UsageError("--removed names the input %s, which is only read", removed);
+    }
+    // A name that would also take the output: the later replace would drop one of them.
+    const std::string output = outputGiven              ? result.outputPath
+                               : result.files[0] == "-" ? std::string("-")
+                                                        : OutputPathFor(result.files[0]);
+    if (removed == output) {
+      return UsageError("--removed and the output name the same file, %s", removed);
+    }
+  }
   return result;
 }
 
@@ -195,7 +349,35 @@ std::string HelpText(const Translate& translate) {
       "A NUL byte ends its line. A file that begins with a byte-order mark keeps it:\n"
       "UTF-16 (either byte order) is cut and sorted in 16-bit code units, UTF-8 with\n"
       "a mark as bytes after the mark.\n"
+      "The options below choose another order, what makes lines equal, and reports.\n"
+      "Of equal lines one is written, its bytes unchanged: the first copy, or the\n"
+      "last with --order last.\n"
       "\n"
+      "Order and matching:\n"
+      "  --order O        what is written, and in which order: sorted (the default),\n"
+      "                   each line once in descending byte order; first, the first\n"
+      "                   copy of each line in the input's order; last, the last copy\n"
+      "                   of each line in the order of those last copies; count, the\n"
+      "                   lines with most copies first, ties as sorted\n"
+      "  -i, --ignore-case  lines that differ only in ASCII letter case are equal\n"
+      "      --trim       blanks at both ends (space, tab, U+3000, U+00A0) do not count\n"
+      "      --fold-width  full-width forms (U+FF01-U+FF5E, U+3000) as ASCII ones\n"
+      "      --skip-empty  empty lines (after --trim) are dropped\n"
+      "  --encoding E     the characters of the list, for -i, --trim and --fold-width:\n"
+      "                   auto (the default: by the mark, else UTF-8 when the bytes\n"
+      "                   are UTF-8, else the system's code page), utf-8, gbk,\n"
+      "                   utf-16le, utf-16be, or bytes (no byte above 0x7F is folded)\n"
+      "Reports:\n"
+      "  -c, --count      each line written after its number of copies and a tab\n"
+      "  -d, --repeated   only the lines with more than one copy\n"
+      "  -u, --unique     only the lines with exactly one copy\n"
+      "  --removed FILE   every removed copy, in the input's order, written to FILE\n"
+      "                   (only with a single FILE, or --union), as safely as the\n"
+      "                   output; FILE is neither an input nor the output\n"
+      "      --stats      a summary of each run on standard error, after the progress\n"
+      "                   lines: lines read, distinct, written, removed, empty lines\n"
+      "                   dropped, and the largest group\n"
+      "Other options:\n"
       "  --mode 1|2       how the output is walked: 1 over the lines (the default),\n"
       "                   2 over the gaps between duplicates; both give the same bytes\n"
       "  --line-ends R    crlf: lines end at CR LF; lf: at LF (a CR before it stays in\n"
@@ -221,7 +403,7 @@ std::string HelpText(const Translate& translate) {
       "  -h, --help       show this help and end\n"
       "  -V, --version    show the version and end\n"
       "\n"
-      "Short options go together: -qo OUTPUT is -q -o OUTPUT.\n"
+      "Short options go together: -qo OUTPUT is -q -o OUTPUT, -ic is -i -c.\n"
       "FILE - reads standard input to its end; its output goes to standard output\n"
       "unless -o names a file. Progress lines go to standard output, coloured on a\n"
       "console, or to standard error when the output goes to standard output. Exit\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_texts.h"
+#include "dedup_choices.h"
 #include "engine/line_scan.h"
 
 namespace chenglan::cli {
@@ -22,8 +23,9 @@ struct CliArguments {
   bool quiet = false;      // no progress lines
   bool unionAll = false;   // all files into one output
   LineEndRule lineEnds = LineEndRule::Auto;
-  uint64_t memory = 0;  // the runs' memory budget in bytes; 0: from the machine
-  std::string tempDir;  // the folder of sorted runs; empty: the output's folder
+  uint64_t memory = 0;   // the runs' memory budget in bytes; 0: from the machine
+  std::string tempDir;   // the folder of sorted runs; empty: the output's folder
+  DedupChoices choices;  // order, matching, reports, --removed and --stats
   std::vector<std::string> files;
   std::string problem;           // what is wrong, for a usage error, in English
   const char* problemText = "";  // the same in the catalogue's words, "%s" for problemValue

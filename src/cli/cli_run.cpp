@@ -1,6 +1,7 @@
 #include "cli_run.h"
 
 #include "cli_arguments.h"
+#include "cli_stats.h"
 #include "run_dedup.h"
 
 #ifndef CHENGLAN_VERSION
@@ -73,6 +74,17 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
       break;
   }
 
+  // The engine does not yet write other orders, matchings or reports: asking
+  // for them is refused rather than answered with today's output.
+  if (!arguments.choices.Plain()) {
+    env.err(std::string(kName) + ": " +
+            TextOf(env.translate,
+                   "--order, -i, --trim, --fold-width, --skip-empty, --encoding, -c, -d, -u, "
+                   "--removed and --stats are not available in this build") +
+            "\n");
+    return kExitUsage;
+  }
+
   // A folder for the pieces that takes no file is refused before any run,
   // whether or not a run would need pieces.
   if (!arguments.tempDir.empty()) {
@@ -91,6 +103,7 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   options.memoryBudget = MemoryFor(arguments.memory, env);
   options.tempFolder = arguments.tempDir;
   options.meter = env.meter;
+  options.choices = arguments.choices;
   const int mode = arguments.mode;
   auto mode1 = [mode] { return mode == 1 ? 1 : 0; };
   auto mode2 = [mode] { return mode == 2 ? 1 : 0; };
@@ -100,7 +113,12 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
     return output == kStandardStream ? env.errProgress : env.progress;
   };
   auto report = [&](const DedupOutcome& outcome, const std::string& name) {
-    if (outcome.status == DedupOutcome::Status::Done) return kExitDone;
+    if (outcome.status == DedupOutcome::Status::Done) {
+      if (arguments.choices.stats) {
+        env.err(StatsText(outcome.stats, name, env.translate, env.errIsTerminal));
+      }
+      return kExitDone;
+    }
     env.err(std::string(kName) + ": " + Shown(env, Reason(outcome, name, env.translate)) + "\n");
     return kExitFailed;
   };

@@ -141,6 +141,194 @@ TEST(CliArguments, UsageErrorsSayWhatIsWrong) {
   }
 }
 
+// The choices of order, matching and reports, in every spelling a user may
+// write them: long, short, together with others, with "=" or the next word.
+TEST(CliArguments, OrderMatchingAndReportsIntoTheRunsChoices) {
+  using O = OutputOrder;
+  using E = ListEncoding;
+  using F = GroupFilter;
+  struct Case {
+    std::vector<std::string> args;
+    O order;
+    bool ignoreCase, trim, foldWidth, skipEmpty;
+    E encoding;
+    bool counts;
+    F filter;
+    std::string removed;
+    bool stats;
+    bool quiet;
+    std::string output;
+  } cases[] = {
+      {{"a"}, O::Sorted, false, false, false, false, E::Auto, false, F::All, "", false, false, ""},
+      {{"--order", "first", "a"}, O::First, 0, 0, 0, 0, E::Auto, 0, F::All, "", 0, 0, ""},
+      {{"--order=last", "a"}, O::Last, 0, 0, 0, 0, E::Auto, 0, F::All, "", 0, 0, ""},
+      {{"a", "--order", "count"}, O::Count, 0, 0, 0, 0, E::Auto, 0, F::All, "", 0, 0, ""},
+      {{"--order=first", "--order=sorted", "a"},
+       O::Sorted,
+       0,
+       0,
+       0,
+       0,
+       E::Auto,
+       0,
+       F::All,
+       "",
+       0,
+       0,
+       ""},
+      {{"-i", "a"}, O::Sorted, 1, 0, 0, 0, E::Auto, 0, F::All, "", 0, 0, ""},
+      {{"--ignore-case", "--trim", "--fold-width", "--skip-empty", "a"},
+       O::Sorted,
+       1,
+       1,
+       1,
+       1,
+       E::Auto,
+       0,
+       F::All,
+       "",
+       0,
+       0,
+       ""},
+      {{"--encoding", "gbk", "a"}, O::Sorted, 0, 0, 0, 0, E::Gbk, 0, F::All, "", 0, 0, ""},
+      {{"--encoding=utf-8", "a"}, O::Sorted, 0, 0, 0, 0, E::Utf8, 0, F::All, "", 0, 0, ""},
+      {{"--encoding=UTF-16LE", "a"}, O::Sorted, 0, 0, 0, 0, E::Utf16Le, 0, F::All, "", 0, 0, ""},
+      {{"--encoding", "utf-16be", "a"}, O::Sorted, 0, 0, 0, 0, E::Utf16Be, 0, F::All, "", 0, 0, ""},
+      {{"--encoding=bytes", "a"}, O::Sorted, 0, 0, 0, 0, E::Bytes, 0, F::All, "", 0, 0, ""},
+      {{"--encoding=auto", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::All, "", 0, 0, ""},
+      {{"-c", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 1, F::All, "", 0, 0, ""},
+      {{"--count", "--order", "count", "a"},
+       O::Count,
+       0,
+       0,
+       0,
+       0,
+       E::Auto,
+       1,
+       F::All,
+       "",
+       0,
+       0,
+       ""},
+      {{"-d", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::Repeated, "", 0, 0, ""},
+      {{"--repeated", "-d", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::Repeated, "", 0, 0, ""},
+      {{"-u", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::Unique, "", 0, 0, ""},
+      {{"--unique", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::Unique, "", 0, 0, ""},
+      {{"--removed", "gone.txt", "a"},
+       O::Sorted,
+       0,
+       0,
+       0,
+       0,
+       E::Auto,
+       0,
+       F::All,
+       "gone.txt",
+       0,
+       0,
+       ""},
+      {{"--removed=gone.txt", "-o", "-", "a"},
+       O::Sorted,
+       0,
+       0,
+       0,
+       0,
+       E::Auto,
+       0,
+       F::All,
+       "gone.txt",
+       0,
+       0,
+       "-"},
+      {{"--stats", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::All, "", 1, 0, ""},
+      // Short options together, with the output's -o last.
+      {{"-ic", "a"}, O::Sorted, 1, 0, 0, 0, E::Auto, 1, F::All, "", 0, 0, ""},
+      {{"-cqo", "out", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 1, F::All, "", 0, 1, "out"},
+      {{"-icdqoout", "a"}, O::Sorted, 1, 0, 0, 0, E::Auto, 1, F::Repeated, "", 0, 1, "out"},
+      {{"-ui", "a"}, O::Sorted, 1, 0, 0, 0, E::Auto, 0, F::Unique, "", 0, 0, ""},
+      // After "--" the spellings are files.
+      {{"--", "-i", "--stats"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::All, "", 0, 0, ""},
+      // --removed takes the next word, whatever it looks like, as -o does.
+      {{"--removed", "-c", "a"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::All, "-c", 0, 0, ""},
+      {{"--union", "-o", "all", "--removed", "r", "a", "b"},
+       O::Sorted,
+       0,
+       0,
+       0,
+       0,
+       E::Auto,
+       0,
+       F::All,
+       "r",
+       0,
+       0,
+       "all"},
+      {{"--removed", "r", "-"}, O::Sorted, 0, 0, 0, 0, E::Auto, 0, F::All, "r", 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CliArguments a = ParseArguments(c.args);
+    ASSERT_EQ(a.action, Action::Run) << a.problem;
+    const DedupChoices& ch = a.choices;
+    EXPECT_EQ(ch.order, c.order);
+    EXPECT_EQ(ch.matching.ignoreCase, c.ignoreCase);
+    EXPECT_EQ(ch.matching.trim, c.trim);
+    EXPECT_EQ(ch.matching.foldWidth, c.foldWidth);
+    EXPECT_EQ(ch.matching.skipEmpty, c.skipEmpty);
+    EXPECT_EQ(ch.matching.encoding, c.encoding);
+    EXPECT_EQ(ch.counts, c.counts);
+    EXPECT_EQ(ch.filter, c.filter);
+    EXPECT_EQ(ch.removedPath, c.removed);
+    EXPECT_EQ(ch.stats, c.stats);
+    EXPECT_EQ(a.quiet, c.quiet);
+    EXPECT_EQ(a.outputPath, c.output);
+    EXPECT_EQ(a.mode, 1);
+  }
+}
+
+// What cannot be done as asked is refused before any file is touched, with
+// the reason.
+TEST(CliArguments, ChoicesThatCannotBeHonouredAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;  // a fragment of the explanation
+  } cases[] = {
+      {{"--order", "random", "a"}, "--order is sorted, first, last or count, not \"random\""},
+      {{"--order=First", "a"}, "not \"First\""},
+      {{"--order=", "a"}, "not \"\""},
+      {{"a", "--order"}, "--order needs sorted, first, last or count"},
+      {{"--encoding", "latin1", "a"},
+       "--encoding is auto, utf-8, gbk, utf-16le, utf-16be or bytes, not \"latin1\""},
+      {{"--encoding=utf8", "a"}, "not \"utf8\""},
+      {{"a", "--encoding"}, "--encoding needs"},
+      {{"-d", "-u", "a"}, "-d (--repeated) and -u (--unique) exclude each other"},
+      {{"--unique", "--repeated", "a"}, "exclude each other"},
+      {{"-du", "a"}, "exclude each other"},
+      {{"a", "--removed"}, "--removed needs a file name"},
+      {{"--removed=", "a"}, "--removed needs a file name"},
+      {{"--removed", "r", "--removed", "s", "a"}, "only one --removed"},
+      {{"--removed", "-", "a"}, "standard output is the output's"},
+      {{"--removed=/dev/stdout", "a"}, "standard output is the output's"},
+      {{"--removed", "/proc/self/fd/1", "a"}, "standard output is the output's"},
+      {{"--removed", "same", "-o", "same", "a"}, "the same file, same"},
+      {{"--removed", "a_已去除重复完毕.txt", "a"}, "the same file"},
+      {{"--union", "-o", "all", "--removed", "all", "a", "b"}, "the same file, all"},
+      {{"--removed", "a", "a"}, "names the input a"},
+      {{"--union", "-o", "all", "--removed", "b", "a", "b"}, "names the input b"},
+      {{"--removed", "r", "a", "b"}, "--removed with several inputs needs --union"},
+      {{"--stats=yes", "a"}, "unknown option --stats=yes"},
+      {{"--ignore-case=1", "a"}, "unknown option --ignore-case=1"},
+      {{"-iz", "a"}, "unknown option -z"},
+      {{"--count-all", "a"}, "unknown option --count-all"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CliArguments a = ParseArguments(c.args);
+    EXPECT_EQ(a.action, Action::UsageError);
+    EXPECT_NE(a.problem.find(c.problem), std::string::npos) << a.problem;
+  }
+}
+
 TEST(CliArguments, MemoryAndTempDir) {
   const CliArguments a = ParseArguments({"--memory", "512M", "--temp-dir=/big/disk", "a.txt"});
   EXPECT_EQ(a.action, Action::Run) << a.problem;

@@ -454,5 +454,38 @@ TEST(CliRun, MemoryAboveTheAddressSpaceIsLoweredAndSaid) {
   }
 }
 
+// Until the engine writes them, options of order, matching and reports are
+// refused before anything is read or written, never answered with today's output.
+TEST(CliRun, ChoicesTheEngineDoesNotWriteAreRefused) {
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{"--order", "first"},
+                                             {"-i"},
+                                             {"--trim"},
+                                             {"--fold-width"},
+                                             {"--skip-empty"},
+                                             {"--encoding", "gbk"},
+                                             {"-c"},
+                                             {"-d"},
+                                             {"-u"},
+                                             {"--removed", "r.txt"},
+                                             {"--stats"}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    testing::TempDir dir;
+    const std::string in = dir.Path("a.txt");
+    testing::WriteFile(in, kInput);
+    std::vector<std::string> args = options;
+    args.push_back(in);
+    const Ran r = RunLine(args);
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.progress.empty());
+    EXPECT_FALSE(testing::Exists(Out(in)));
+    EXPECT_FALSE(testing::Exists(dir.Path("r.txt")));
+  }
+  EXPECT_EQ(RunLine({"--order", "sorted", "--encoding", "auto", "-q", "/nonexistent"}).status,
+            kExitFailed)
+      << "the default order and encoding are today's run";
+}
+
 }  // namespace
 }  // namespace chenglan::cli

@@ -8,6 +8,7 @@
 #include "cli_arguments.h"
 #include "cli_meter.h"
 #include "cli_run.h"
+#include "cli_stats.h"
 #include "cli_texts.h"
 #include "messages.h"
 
@@ -102,6 +103,17 @@ TEST(CliTexts, EveryUsageErrorHasItsChinese) {
       {"--union", "a", "b"},
       {"-", "a", "-"},
       {"-o", "x", "a", "b"},
+      {"a", "--order"},
+      {"--order", "random", "a"},
+      {"a", "--encoding"},
+      {"--encoding", "latin1", "a"},
+      {"-d", "-u", "a"},
+      {"a", "--removed"},
+      {"--removed", "r", "--removed", "s", "a"},
+      {"--removed", "-", "a"},
+      {"--removed", "same", "-o", "same", "a"},
+      {"--removed", "a", "a"},
+      {"--removed", "r", "a", "b"},
   };
   for (const auto& args : lines) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -167,6 +179,83 @@ TEST(CliTexts, TheMeterSaysItsPhaseInTheUsersLanguage) {
   EXPECT_EQ(MeterLine({Phase::Merging, 1, 1}, 0, chinese), "合并 100%  0 MB/s");
   EXPECT_EQ(MeterLine({Phase::Writing, 0, 4}, 2, chinese), "写出   0%");
   EXPECT_EQ(MeterLine({Phase::Writing, 0, 4}, 2, {}), "writing   0%");
+}
+
+// The summary after a run, in both languages: every count in its place, the
+// largest group's line shown as it is, or escaped for a terminal, and cut
+// between characters when long.
+TEST(CliTexts, TheSummaryOfARunInEachLanguage) {
+  DedupStats stats;
+  stats.read = 10;
+  stats.distinct = 4;
+  stats.written = 3;
+  stats.removed = 7;
+  stats.emptyDropped = 2;
+  stats.largestGroup = 5;
+  stats.largestLine = "Apple\x1b]0;x";
+  const std::string english =
+      "Summary of list.txt:\n"
+      "  lines read           10\n"
+      "  distinct lines       4\n"
+      "  lines written        3\n"
+      "  lines removed        7\n"
+      "  empty lines dropped  2\n"
+      "  largest group        5 copies of \"Apple\x1b]0;x\"\n";
+  EXPECT_EQ(StatsText(stats, "list.txt", {}, false), english);
+  EXPECT_EQ(StatsText(stats, "list.txt", TranslateForLanguage(0x0804), true),
+            "list.txt 的统计：\n"
+            "  读入的行      10\n"
+            "  不同的行      4\n"
+            "  写出的行      3\n"
+            "  去掉的行      7\n"
+            "  丢弃的空行    2\n"
+            "  最大的一组    5 份：“Apple" +
+                EscapeControlBytes("\x1b") + "]0;x”\n");
+  const DedupStats none;
+  const std::string chineseNone = StatsText(none, "-", TranslateForLanguage(0x0804), false);
+  EXPECT_EQ(chineseNone.substr(chineseNone.size() - std::string("  最大的一组    无\n").size()),
+            "  最大的一组    无\n");
+  EXPECT_NE(StatsText(none, "-", {}, false).find("  largest group        none\n"),
+            std::string::npos);
+}
+
+// text n times after prefix.
+std::string Times(const std::string& prefix, const std::string& text, int n) {
+  std::string s = prefix;
+  for (int i = 0; i < n; ++i) s += text;
+  return s;
+}
+
+TEST(CliTexts, ALongLineIsCutBetweenCharacters) {
+  const std::string ideograph = "\xE4\xB8\xAD";  // 中 in UTF-8
+  const std::string gbk = "\xD6\xD0";            // 中 in GBK
+  const std::string gbkAsciiTrail = "\xD4\x53";  // 許: its second byte is 'S'
+  const std::string most(kShownLineBytes, 'a');
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string shownStart;  // the bytes shown before "..."
+  } cases[] = {
+      {"short: whole", "abc", "abc"},
+      {"exactly the most: whole", most, most},
+      {"ASCII: at the most", std::string(500, 'a'), most},
+      // 120 = 3 * 40: the cut falls after a whole character; one byte later
+      // it would fall inside one.
+      {"UTF-8 at a boundary", Times("", ideograph, 100), Times("", ideograph, 40)},
+      {"UTF-8 inside a character", Times("x", ideograph, 100), Times("x", ideograph, 39)},
+      {"GBK: after the last byte below 0x80", Times("ab", gbk, 100), "ab"},
+      {"GBK whose trail byte is a letter", Times("x", gbkAsciiTrail, 100),
+       Times("x", gbkAsciiTrail, 59)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = ShownLine(c.line, false);
+    if (c.line.size() <= kShownLineBytes) {
+      EXPECT_EQ(shown, c.line);
+    } else {
+      EXPECT_EQ(shown, c.shownStart + "... (" + std::to_string(c.line.size()) + " B)");
+    }
+  }
 }
 
 }  // namespace
