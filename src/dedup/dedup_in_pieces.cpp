@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "dedup_steps.h"
-#include "engine/block_writer.h"
 #include "engine/sorted_lines.h"
 #include "memory_budget.h"
-#include "messages.h"
+#include "output_stage.h"
 #include "runs/piece_reader.h"
 #include "runs/sorted_runs.h"
 #include "system/path_parts.h"
@@ -260,48 +259,31 @@ class PiecesDedup {
     // gives): a button changed during the merge does not count. Both modes
     // give the same bytes, so only an output left empty (neither checked)
     // could differ from asking after the sort.
-    const int mode = AskMode(job_);
-    auto file = OpenOutputFor(job_, like_, encoding_, outcome_);
-    if (!file) return WriteFailed(job_, outcome_);
+    OutputStage stage(job_, like_, encoding_, written_, outcome_);
+    const int mode = stage.AskMode();
+    if (!stage.Open()) return;
     uint64_t distinct = 0;
-    bool written = false;
-    {
-      BlockWriter out(*file, written_);
-      // Both walks give the same bytes; neither leaves the output empty, and
-      // the merge then only counts.
-      MergeOut sink;
-      if (mode != 0) {
-        sink = [&out](std::string_view part, bool ends) {
-          if (ends) {
-            out.AppendLine(part);
-          } else {
-            out.AppendPart(part);
-          }
-        };
-      }
-      if (!MergeOrFail(runs_, sink, &distinct)) return;
-      written = out.Finish();
+    // Both walks give the same bytes; neither leaves the output empty, and
+    // the merge then only counts.
+    MergeOut sink;
+    if (mode != 0) {
+      sink = [&stage](std::string_view part, bool ends) {
+        if (ends) {
+          stage.AppendLine(part);
+        } else {
+          stage.AppendPart(part);
+        }
+      };
     }
+    if (!MergeOrFail(runs_, sink, &distinct)) return;
+    stage.Flush();
     scratch_.reset();
 
     // The count of duplicates over the whole file is known only now that the
     // merge has written the output's temporary file: the lines that come after
     // the sort in memory come here, right before the move over the output.
-    outcome_.lines = lines_;
-    outcome_.duplicates = lines_ - distinct;
-    using messages::kColourProgress;
-    job_.log(messages::kSorted, kColourProgress);
-    job_.log(Join(messages::kToDeletePrefix,
-                  std::to_string(outcome_.duplicates) + messages::kToDeleteSuffix),
-             kColourProgress);
-    job_.log(messages::kDeleted, kColourProgress);
-    job_.log(Join(messages::kFilePath, job_.filePath), kColourProgress);
-    if (written) written = file->Commit();
-    if (!written) {
-      outcome_.error = file->Error();
-      return WriteFailed(job_, outcome_);
-    }
-    job_.log(messages::kFinished, kColourProgress);
+    stage.Report(lines_, lines_ - distinct);
+    stage.Commit();
   }
 
   bool MergeOrFail(const std::vector<SortedRunExtent>& runs, const MergeOut& out,

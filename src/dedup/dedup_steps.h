@@ -27,20 +27,10 @@ struct Job {
 
 std::string Join(std::string_view a, std::string_view b);
 
-// The mode of the output walk as the radio buttons stand now: 1, 2, or 0 for
-// neither (an empty output).
-int AskMode(const Job& job);
-
 // Logs that the input could not be read, or the output not written, and marks
 // the run failed.
 void ReadFailed(const Job& job, const std::string& path, DedupOutcome& outcome);
 void WriteFailed(const Job& job, DedupOutcome& outcome);
-
-// The output's file, with the mark of the encoding written and UTF-16 encoded
-// on the way; null with outcome.error set when it cannot be had. like: the file
-// whose permission bits a new output takes (the first input).
-std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like,
-                                               TextEncoding encoding, DedupOutcome& outcome);
 
 // Sorts the lines of data (size bytes followed by the engine's padding, in
 // the encoding's sortable form) and writes the output: the run from "排序完毕"

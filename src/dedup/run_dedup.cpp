@@ -6,11 +6,11 @@
 #include <new>
 
 #include "dedup_steps.h"
-#include "engine/block_writer.h"
 #include "engine/dedup_engine.h"
 #include "engine/sorted_lines.h"
 #include "memory_budget.h"
 #include "messages.h"
+#include "output_stage.h"
 #include "system/large_block.h"
 #include "text/text_encoding.h"
 #include "text/utf16_input.h"
@@ -26,8 +26,6 @@ std::string Join(std::string_view a, std::string_view b) {
   s += b;
   return s;
 }
-
-int AskMode(const Job& job) { return job.mode1Query() == 1 ? 1 : (job.mode2Query() == 1 ? 2 : 0); }
 
 void ReadFailed(const Job& job, const std::string& path, DedupOutcome& outcome) {
   // An unreadable input is not an empty one: say so and write nothing.
@@ -82,27 +80,6 @@ class MeteredInput final : public InputFile {
  private:
   InputFile& file_;
   const ProgressMeter& meter_;
-  uint64_t done_ = 0;
-};
-
-// The output's lines on their way to the writer, counted for a meter now and
-// then: a count of lines is all the walk knows of how far it has come.
-template <class Sink>
-class MeteredSink {
- public:
-  MeteredSink(Sink& out, const ProgressMeter& meter, uint64_t total)
-      : out_(out), meter_(meter), total_(total) {}
-  void AppendLine(std::string_view text) {
-    out_.AppendLine(text);
-    if ((++done_ & kLinesPerReport) == 0) meter_({DedupProgress::Phase::Writing, done_, total_});
-  }
-  void ReportEnd() { meter_({DedupProgress::Phase::Writing, done_, total_}); }
-
- private:
-  static constexpr uint64_t kLinesPerReport = (uint64_t{1} << 16) - 1;
-  Sink& out_;
-  const ProgressMeter& meter_;
-  const uint64_t total_;
   uint64_t done_ = 0;
 };
 
@@ -198,45 +175,19 @@ Content Concatenate(std::vector<Content>& inputs, TextEncoding encoding, LineEnd
 template <class Offset>
 void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnds ends, const Job& job,
                   const FileIdentity& like, DedupOutcome& outcome) {
-  using messages::kColourProgress;
-  const ProgressSink& log = job.log;
   const ProgressMeter& meter = job.options.meter;
   if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
   // Lines stay places in the content, which therefore lives until the output is written.
   const SortedLines<Offset> lines(data, size, job.options.engine, ends.cut);
   if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
-  log(messages::kSorted, kColourProgress);
-
-  outcome.lines = lines.Count();
-  outcome.duplicates = lines.Duplicates();
-  log(Join(messages::kToDeletePrefix,
-           std::to_string(outcome.duplicates) + messages::kToDeleteSuffix),
-      kColourProgress);
-  log(messages::kDeleted, kColourProgress);
-
-  // The radio buttons count as they stand now, after the duplicates are known.
-  const int mode = AskMode(job);
-  log(Join(messages::kFilePath, job.filePath), kColourProgress);
+  OutputStage stage(job, like, encoding, ends.written, outcome);
+  stage.Report(lines.Count(), lines.Duplicates());
   // Streamed to a file of its own beside the output; moved over it only when whole.
-  bool written = false;
-  auto file = OpenOutputFor(job, like, encoding, outcome);
-  if (file) {
-    BlockWriter out(*file, ends.written);
-    if (meter) {
-      MeteredSink<BlockWriter> metered(out, meter, outcome.lines - outcome.duplicates);
-      if (mode == 1) AppendByMode1(lines, metered);
-      if (mode == 2) AppendByMode2(lines, metered);
-      metered.ReportEnd();
-    } else {
-      if (mode == 1) AppendByMode1(lines, out);
-      if (mode == 2) AppendByMode2(lines, out);
-    }
-    written = out.Finish();
-  }
-  if (file && written) written = file->Commit();
-  if (file && !written) outcome.error = file->Error();
-  if (!written) return WriteFailed(job, outcome);
-  log(messages::kFinished, kColourProgress);
+  if (!stage.Open()) return;
+  stage.MeterWriting(lines.Count() - lines.Duplicates());
+  if (stage.AskMode() == 1) AppendByMode1(lines, stage);
+  if (stage.AskMode() == 2) AppendByMode2(lines, stage);
+  stage.Finish();
 }
 
 // The first bytes of a file (up to n), which tell its encoding; false when
@@ -396,21 +347,6 @@ DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string
 }
 
 }  // namespace
-
-std::unique_ptr<ReplacementFile> OpenOutputFor(const Job& job, const FileIdentity& like,
-                                               TextEncoding encoding, DedupOutcome& outcome) {
-  auto file = job.IsStandard(outcome.outputPath)
-                  ? job.files.OpenStandardOutput(outcome.error)
-                  : job.files.BeginReplace(outcome.outputPath, like, outcome.error);
-  if (!file) return nullptr;
-  const std::string_view mark = MarkOf(encoding);
-  if (!mark.empty() && !file->Write(mark)) {
-    outcome.error = file->Error();
-    return nullptr;  // gone with its temporary file
-  }
-  if (IsUtf16(encoding)) file = Utf16Output(std::move(file), encoding == TextEncoding::Utf16Be);
-  return file;
-}
 
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnds ends,
                           const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
