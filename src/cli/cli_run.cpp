@@ -1,6 +1,7 @@
 #include "cli_run.h"
 
 #include "cli_arguments.h"
+#include "cli_reasons.h"
 #include "cli_stats.h"
 #include "run_dedup.h"
 
@@ -13,17 +14,27 @@ namespace {
 
 constexpr char kName[] = "chenglan-dedup-cli";
 
-// A reason holds names, which may hold bytes a terminal would act on.
-std::string Shown(const CliEnvironment& env, std::string_view text) {
-  return env.errIsTerminal ? EscapeControlBytes(text) : std::string(text);
+// "chenglan-dedup-cli: " and what, a line of its own on standard error. Names
+// may hold bytes a terminal would act on.
+void SayLine(const CliEnvironment& env, const Said& what) {
+  Said line = Ours(std::string(kName) + ": ");
+  for (const Said::Part& part : what.parts) {
+    line += Said{{{env.errIsTerminal ? EscapeControlBytes(part.bytes) : part.bytes, part.theirs}}};
+  }
+  line += Ours("\n");
+  if (env.errSaid) {
+    env.errSaid(line);
+  } else {
+    env.err(line.Bytes());
+  }
 }
 
-std::string Reason(const DedupOutcome& outcome, const std::string& path,
-                   const Translate& translate) {
+Said Reason(const DedupOutcome& outcome, const std::string& path, const Translate& translate) {
   if (outcome.status == DedupOutcome::Status::OutOfMemory) {
-    return Filled(TextOf(translate, "%s: out of memory"), {path});
+    return FilledSaid(TextOf(translate, "%s: out of memory"), {Theirs(path)});
   }
-  return outcome.error.empty() ? Filled(TextOf(translate, "%s: failed"), {path}) : outcome.error;
+  return outcome.error.empty() ? FilledSaid(TextOf(translate, "%s: failed"), {Theirs(path)})
+                               : ReasonSaid(outcome.error, translate);
 }
 
 // Whole mebibytes, as --memory reads them.
@@ -65,10 +76,9 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
       env.out(std::string(kName) + " " + CHENGLAN_VERSION + "\n");
       return kExitDone;
     case CliArguments::Action::UsageError:
-      env.err(std::string(kName) + ": " +
-              Shown(env, Filled(TextOf(env.translate, arguments.problemText),
-                                {arguments.problemValue})) +
-              "\n" + Filled(TextOf(env.translate, "Try '%s --help'."), {kName}) + "\n");
+      SayLine(env, FilledSaid(TextOf(env.translate, arguments.problemText),
+                              {Theirs(arguments.problemValue)}));
+      env.err(Filled(TextOf(env.translate, "Try '%s --help'."), {kName}) + "\n");
       return kExitUsage;
     case CliArguments::Action::Run:
       break;
@@ -91,7 +101,7 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
     FileSystem& files = env.files ? *env.files : SystemFileSystem();
     std::string error;
     if (!files.CreateScratch(arguments.tempDir, error)) {
-      env.err(std::string(kName) + ": --temp-dir: " + Shown(env, error) + "\n");
+      SayLine(env, Ours("--temp-dir: ") + ReasonSaid(error, env.translate));
       return kExitFailed;
     }
   }
@@ -119,7 +129,7 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
       }
       return kExitDone;
     }
-    env.err(std::string(kName) + ": " + Shown(env, Reason(outcome, name, env.translate)) + "\n");
+    SayLine(env, Reason(outcome, name, env.translate));
     return kExitFailed;
   };
 

@@ -24,6 +24,8 @@ struct CliEnvironment {
                                                // whose output is standard output
   std::function<void(std::string_view)> out;   // standard output
   std::function<void(std::string_view)> err;   // standard error
+  std::function<void(const Said&)> errSaid;    // standard error for lines with the user's
+                                               // words in them; err when empty
   bool errIsTerminal = false;                  // control bytes in names are escaped there
   FileSystem* files = nullptr;                 // the machine's when null
   ProgressMeter meter;                         // long runs' meter; none when empty

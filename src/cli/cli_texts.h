@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace chenglan::cli {
 
@@ -19,6 +20,26 @@ std::string TextOf(const Translate& translate, const char* english);
 
 // text with each "%s" replaced by the next of values, in order.
 std::string Filled(std::string_view text, std::initializer_list<std::string_view> values);
+
+// A text of our words and the user's: names, arguments and the system's own
+// words. On Windows ours are compiled as GBK while the user's come in the ANSI
+// code page, so a console of another code page reads each part by its own.
+struct Said {
+  struct Part {
+    std::string bytes;
+    bool theirs = false;  // the user's or the system's, not ours
+  };
+  std::vector<Part> parts;
+
+  std::string Bytes() const;
+  Said& operator+=(const Said& more);
+};
+Said Ours(std::string_view bytes);
+Said Theirs(std::string_view bytes);
+Said operator+(Said said, const Said& more);
+
+// text, our words, with each "%s" replaced by the next of values, in order.
+Said FilledSaid(std::string_view text, std::initializer_list<Said> values);
 
 // The compiled-in Chinese of english; english itself when the catalogue has none.
 const char* ChineseOf(const char* english);

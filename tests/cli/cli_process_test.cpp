@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <filesystem>
 #include <random>
 #include <regex>
 #include <string>
@@ -304,6 +305,74 @@ TEST(CliProcess, HelpAndErrorsInTheLocalesLanguageAndProgressLinesAsEver) {
     EXPECT_EQ(Messages(failed.out),
               (std::vector<std::string>{msg::kDirectory + missing, msg::kReadFailed + missing}))
         << failed.out;
+  }
+}
+
+// The library's reasons for a failure in the locale's language: the form of
+// each in Chinese or English, the names as they are. Where the system gives
+// words of its own (strerror, in the locale's language too) only that they
+// follow the form is checked.
+TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
+  testing::TempDir dir;
+  const std::string missing = dir.Path("a: b.txt"), folder = dir.Path("folder");
+  const std::string odd = dir.Path("odd.txt"), wide = dir.Path("wide.txt"), in = dir.Path("in.txt");
+  const std::string aFile = dir.Path("file");
+  std::filesystem::create_directory(folder);
+  testing::WriteFile(odd,
+                     "\xFF\xFE"
+                     "a");
+  testing::WriteFile(wide,
+                     "\xFF\xFE"
+                     "a\0\n\0"s);
+  testing::WriteFile(in, "x\ny\n");
+  testing::WriteFile(aFile, "");
+  const std::string stdoutFile = dir.Path("stdout");
+  struct Case {
+    std::vector<std::string> args;
+    std::string chinese, english;  // the whole line, or its start when systemWords
+    bool systemWords;
+  } cases[] = {
+      {{missing}, "无法打开 " + missing + "：", "cannot open " + missing + ": ", true},
+      {{folder},
+       "无法读取 " + folder + "：不是普通文件\n",
+       "cannot read " + folder + ": not a regular file\n",
+       false},
+      {{"-o", folder, in},
+       "无法写入 " + folder + "：它是一个文件夹\n",
+       "cannot write " + folder + ": it is a directory\n",
+       false},
+      {{"-q", "-o", "-", stdoutFile},
+       "无法写入标准输出：它就是输入文件 " + stdoutFile + "\n",
+       "cannot write standard output: it is the input " + stdoutFile + "\n",
+       false},
+      {{odd},
+       "无法读取 " + odd + "：字节数为奇数（3）的 UTF-16 列表\n",
+       "cannot read " + odd + ": a UTF-16 list of an odd number of bytes (3)\n",
+       false},
+      {{"--union", "-o", dir.Path("u.txt"), wide, in},
+       in + "：UTF-16 列表不能与字节列表合并\n",
+       in + ": a UTF-16 list and a list of bytes cannot be joined\n",
+       false},
+      {{"--temp-dir", aFile, in},
+       "--temp-dir: 无法在 " + aFile + " 中创建临时文件：",
+       "--temp-dir: cannot create a scratch file in " + aFile + ": ",
+       true},
+  };
+  for (const auto& c : cases) {
+    for (const bool chinese : {true, false}) {
+      SCOPED_TRACE(::testing::PrintToString(c.args) + (chinese ? " zh_CN" : " C"));
+      const Ended e = InLocale(dir, chinese ? "zh_CN.UTF-8" : "C", c.args);
+      EXPECT_EQ(e.status, 1);
+      const std::string expected = "chenglan-dedup-cli: " + (chinese ? c.chinese : c.english);
+      if (!c.systemWords) {
+        EXPECT_EQ(e.err, expected);
+        continue;
+      }
+      EXPECT_EQ(e.err.rfind(expected, 0), 0u) << e.err;
+      EXPECT_GT(e.err.size(), expected.size() + 1) << "the system's words: " << e.err;
+      EXPECT_TRUE(e.err.ends_with("\n")) << e.err;
+      EXPECT_EQ(e.err.find("\n"), e.err.size() - 1) << "one line: " << e.err;
+    }
   }
 }
 

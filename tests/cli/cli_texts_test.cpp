@@ -7,6 +7,7 @@
 
 #include "cli_arguments.h"
 #include "cli_meter.h"
+#include "cli_reasons.h"
 #include "cli_run.h"
 #include "cli_stats.h"
 #include "cli_texts.h"
@@ -161,6 +162,53 @@ TEST(CliTexts, ARunPrintsItsOwnTextsThroughTheTranslation) {
     EXPECT_EQ(CliMain(c.args, env), c.status);
     EXPECT_EQ(out, c.out);
     EXPECT_EQ(err, c.err);
+  }
+}
+
+// A reason is read by its form: the form with the most words of its own wins
+// ("cannot read standard input" over "cannot read NAME"), a name keeps a ": "
+// it holds, the system's words stay as they are, and a reason of no known form
+// is left whole. Our words and the user's are told apart for the console.
+TEST(CliTexts, TheLibrarysReasonsAreSaidInChineseByTheirForms) {
+  const Translate chinese = TranslateForLanguage(0x0804);
+  struct Case {
+    std::string reason;
+    std::vector<std::pair<std::string, bool>> parts;  // the bytes, whether the user's
+  } cases[] = {
+      {"cannot open C:\\a: b.txt: Access is denied.",
+       {{"无法打开 ", false}, {"C:\\a: b.txt", true}, {"：", false}, {"Access is denied.", true}}},
+      {"cannot read standard input: Input/output error",
+       {{"无法读取标准输入：", false}, {"Input/output error", true}}},
+      {"cannot read a scratch file in /tmp: a scratch file is shorter than its runs",
+       {{"无法读取 ", false},
+        {"/tmp", true},
+        {" 中的临时文件：临时文件比写入其中的排好序的数据短", false}}},
+      {"cannot write out.txt: it is the input itself",
+       {{"无法写入 ", false}, {"out.txt", true}, {"：它就是输入文件本身", false}}},
+      {"cannot write standard output: it is the input in.txt",
+       {{"无法写入标准输出：它就是输入文件 ", false}, {"in.txt", true}}},
+      {"cannot read x: a UTF-16 list of an odd number of bytes (5)",
+       {{"无法读取 ", false},
+        {"x", true},
+        {"：字节数为奇数（", false},
+        {"5", true},
+        {"）的 UTF-16 列表", false}}},
+      {"a sorted run ends inside a line", {{"一段排好序的临时数据在一行的中间结束", false}}},
+      {"there is no standard output", {{"没有标准输出", false}}},
+      {"cannot open : nothing", {{"cannot open : nothing", true}}},  // no name: no form
+      {"cannot fold x: y", {{"cannot fold x: y", true}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const Said said = ReasonSaid(c.reason, chinese);
+    std::vector<std::pair<std::string, bool>> parts;
+    for (const auto& part : said.parts) {
+      if (!part.bytes.empty()) parts.emplace_back(part.bytes, part.theirs);
+    }
+    EXPECT_EQ(parts, c.parts);
+    const Said english = ReasonSaid(c.reason, {});
+    EXPECT_EQ(english.Bytes(), c.reason) << "without translation the reason as it is";
   }
 }
 
