@@ -125,7 +125,12 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   auto report = [&](const DedupOutcome& outcome, const std::string& name) {
     if (outcome.status == DedupOutcome::Status::Done) {
       if (arguments.choices.stats) {
-        env.err(StatsText(outcome.stats, name, env.translate, env.errIsTerminal));
+        const Said summary = StatsText(outcome.stats, name, env.translate, env.errIsTerminal);
+        if (env.errSaid) {
+          env.errSaid(summary);
+        } else {
+          env.err(summary.Bytes());
+        }
       }
       return kExitDone;
     }

@@ -42,23 +42,24 @@ std::string ShownLine(std::string_view line, bool escape) {
   return Escaped(line.substr(0, cut), escape) + "... (" + std::to_string(line.size()) + " B)";
 }
 
-std::string StatsText(const DedupStats& stats, std::string_view name, const Translate& translate,
-                      bool escape) {
-  const std::string counts[] = {std::to_string(stats.read), std::to_string(stats.distinct),
-                                std::to_string(stats.written), std::to_string(stats.removed),
-                                std::to_string(stats.emptyDropped)};
-  std::string text =
-      Filled(TextOf(translate,
-                    "Summary of %s:\n"
-                    "  lines read           %s\n"
-                    "  distinct lines       %s\n"
-                    "  lines written        %s\n"
-                    "  lines removed        %s\n"
-                    "  empty lines dropped  %s\n"),
-             {Escaped(name, escape), counts[0], counts[1], counts[2], counts[3], counts[4]});
-  if (stats.largestGroup == 0) return text + TextOf(translate, "  largest group        none\n");
-  return text + Filled(TextOf(translate, "  largest group        %s copies of \"%s\"\n"),
-                       {std::to_string(stats.largestGroup), ShownLine(stats.largestLine, escape)});
+Said StatsText(const DedupStats& stats, std::string_view name, const Translate& translate,
+               bool escape) {
+  Said text =
+      FilledSaid(TextOf(translate,
+                        "Summary of %s:\n"
+                        "  lines read           %s\n"
+                        "  distinct lines       %s\n"
+                        "  lines written        %s\n"
+                        "  lines removed        %s\n"
+                        "  empty lines dropped  %s\n"),
+                 {Theirs(Escaped(name, escape)), Ours(std::to_string(stats.read)),
+                  Ours(std::to_string(stats.distinct)), Ours(std::to_string(stats.written)),
+                  Ours(std::to_string(stats.removed)), Ours(std::to_string(stats.emptyDropped))});
+  if (stats.largestGroup == 0)
+    return text + Ours(TextOf(translate, "  largest group        none\n"));
+  return text + FilledSaid(TextOf(translate, "  largest group        %s copies of \"%s\"\n"),
+                           {Ours(std::to_string(stats.largestGroup)),
+                            Theirs(ShownLine(stats.largestLine, escape))});
 }
 
 }  // namespace chenglan::cli

@@ -19,8 +19,9 @@ inline constexpr size_t kShownLineBytes = 120;
 // in bytes when cut; with control bytes escaped when escape is set.
 std::string ShownLine(std::string_view line, bool escape);
 
-// The summary of the run on name, each line ended by LF.
-std::string StatsText(const DedupStats& stats, std::string_view name, const Translate& translate,
-                      bool escape);
+// The summary of the run on name, each line ended by LF: our words, and the
+// name and the line as the user's.
+Said StatsText(const DedupStats& stats, std::string_view name, const Translate& translate,
+               bool escape);
 
 }  // namespace chenglan::cli

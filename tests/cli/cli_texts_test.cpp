@@ -249,8 +249,14 @@ TEST(CliTexts, TheSummaryOfARunInEachLanguage) {
       "  lines removed        7\n"
       "  empty lines dropped  2\n"
       "  largest group        5 copies of \"Apple\x1b]0;x\"\n";
-  EXPECT_EQ(StatsText(stats, "list.txt", {}, false), english);
-  EXPECT_EQ(StatsText(stats, "list.txt", TranslateForLanguage(0x0804), true),
+  EXPECT_EQ(StatsText(stats, "list.txt", {}, false).Bytes(), english);
+  // The name and the line are the user's, to be read in their code page.
+  std::vector<std::string> theirs;
+  for (const Said::Part& part : StatsText(stats, "list.txt", {}, false).parts) {
+    if (part.theirs) theirs.push_back(part.bytes);
+  }
+  EXPECT_EQ(theirs, (std::vector<std::string>{"list.txt", "Apple\x1b]0;x"}));
+  EXPECT_EQ(StatsText(stats, "list.txt", TranslateForLanguage(0x0804), true).Bytes(),
             "list.txt 的统计：\n"
             "  读入的行      10\n"
             "  不同的行      4\n"
@@ -260,10 +266,10 @@ TEST(CliTexts, TheSummaryOfARunInEachLanguage) {
             "  最大的一组    5 份：“Apple" +
                 EscapeControlBytes("\x1b") + "]0;x”\n");
   const DedupStats none;
-  const std::string chineseNone = StatsText(none, "-", TranslateForLanguage(0x0804), false);
+  const std::string chineseNone = StatsText(none, "-", TranslateForLanguage(0x0804), false).Bytes();
   EXPECT_EQ(chineseNone.substr(chineseNone.size() - std::string("  最大的一组    无\n").size()),
             "  最大的一组    无\n");
-  EXPECT_NE(StatsText(none, "-", {}, false).find("  largest group        none\n"),
+  EXPECT_NE(StatsText(none, "-", {}, false).Bytes().find("  largest group        none\n"),
             std::string::npos);
 }
 
