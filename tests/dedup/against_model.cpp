@@ -1,0 +1,165 @@
+#include "against_model.h"
+
+#include <cctype>
+#include <sstream>
+
+#include "choppy_file_system.h"
+#include "dedup_model.h"
+#include "memory_file_system.h"
+#include "run_dedup.h"
+
+namespace chenglan::testing {
+namespace {
+
+constexpr char kEarlier[] = "earlier";
+
+std::string Quoted(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  bool escaped = false;  // a hex escape just ended: a hex digit would continue it
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (escaped && std::isxdigit(c)) out += "\"\"";
+    escaped = false;
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      escaped = true;
+    }
+  }
+  return out + "\"";
+}
+
+void Differ(std::ostringstream& why, const char* what, const std::string& engine,
+            const std::string& model) {
+  if (engine != model)
+    why << what << ": engine " << Quoted(engine) << ", model " << Quoted(model) << "\n";
+}
+
+void Differ(std::ostringstream& why, const char* what, uint64_t engine, uint64_t model) {
+  if (engine != model) why << what << ": engine " << engine << ", model " << model << "\n";
+}
+
+}  // namespace
+
+std::string Describe(const ModelCase& c, const EngineSetting& s) {
+  static constexpr const char* kOrders[] = {"sorted", "first", "last", "count"};
+  static constexpr const char* kFilters[] = {"all", "repeated", "unique"};
+  static constexpr const char* kRules[] = {"crlf", "lf", "auto"};
+  static constexpr const char* kEncodings[] = {"auto",    "utf8",    "gbk",
+                                               "utf16le", "utf16be", "bytes"};
+  const DedupChoices& ch = c.choices;
+  const LineMatching& m = ch.matching;
+  std::ostringstream d;
+  d << "lists {";
+  for (const std::string& list : c.lists) d << Quoted(list) << ", ";
+  d << "}" << (c.standardInput ? " (the first on standard input)" : "")
+    << (c.asUnion ? " as a union" : "") << " line ends " << kRules[static_cast<int>(c.rule)]
+    << ", order " << kOrders[static_cast<int>(ch.order)] << (m.ignoreCase ? " -i" : "")
+    << (m.trim ? " --trim" : "") << (m.foldWidth ? " --fold-width" : "")
+    << (m.skipEmpty ? " --skip-empty" : "") << " encoding "
+    << kEncodings[static_cast<int>(m.encoding)] << (c.ansiIsGbk ? " (ANSI GBK)" : " (ANSI not GBK)")
+    << ", " << kFilters[static_cast<int>(ch.filter)] << (ch.counts ? " -c" : "")
+    << (ch.removedPath.empty() ? "" : " --removed") << (ch.stats ? " --stats" : "") << "; budget "
+    << s.memoryBudget << " fan-in " << s.mergeFanIn << " reads of " << s.readsOf << " mode "
+    << s.mode;
+  return d.str();
+}
+
+std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s) {
+  MemoryFileSystem memory;
+  ChoppyFileSystem files(memory, s.readsOf);
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < c.lists.size(); ++i) {
+    if (i == 0 && c.standardInput) {
+      memory.standardInput = c.lists[i];
+      paths.push_back(kStandardStream);
+    } else {
+      paths.push_back("in" + std::to_string(i));
+      memory.files[paths.back()] = c.lists[i];
+    }
+  }
+  // Standard input alone goes to standard output; anything else to a file
+  // that holds an earlier output.
+  const bool toStandardOutput = c.standardInput && !c.asUnion;
+  const std::string outputPath = toStandardOutput ? kStandardStream : "out";
+  if (!toStandardOutput) memory.files[outputPath] = kEarlier;
+  DedupOptions options;
+  options.files = &files;
+  options.progress = [](std::string_view, int32_t) {};
+  options.outputPath = outputPath;
+  options.lineEnds = c.rule;
+  options.standardStreams = c.standardInput;
+  options.memoryBudget = s.memoryBudget;
+  options.tempFolder = "scratch";
+  options.mergeFanIn = s.mergeFanIn;
+  options.engine.threads = 1;
+  options.choices = c.choices;
+  if (!c.choices.removedPath.empty()) {
+    options.choices.removedPath = "removed";
+    memory.files["removed"] = kEarlier;
+  }
+  const ModeQuery mode1 = [&] { return s.mode == 1 ? 1 : 0; };
+  const ModeQuery mode2 = [&] { return s.mode == 2 ? 1 : 0; };
+  const DedupOutcome outcome = !c.asUnion ? RunDedup(paths.front(), mode1, mode2, options)
+                                          : RunDedupUnion(paths, mode1, mode2, options);
+
+  const ModelResult model = ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk);
+  std::ostringstream why;
+  for (size_t i = 0; i < c.lists.size(); ++i) {
+    if (paths[i] != kStandardStream && memory.files[paths[i]] != c.lists[i]) {
+      why << "input " << i << " changed\n";
+    }
+  }
+  const std::string output = toStandardOutput ? memory.standardOutput : memory.files[outputPath];
+  const std::string removed = memory.files["removed"];
+  if (model.readFailed) {
+    Differ(why, "status (ReadFailed: 1)", static_cast<uint64_t>(outcome.status),
+           static_cast<uint64_t>(DedupOutcome::Status::ReadFailed));
+    Differ(why, "output after a failure", output, toStandardOutput ? "" : kEarlier);
+    if (!c.choices.removedPath.empty()) Differ(why, "removed after a failure", removed, kEarlier);
+    return why.str();
+  }
+  // In pieces, a line longer than three quarters of the budget may be refused
+  // as more than the memory allowed; then nothing is written.
+  if (outcome.status == DedupOutcome::Status::OutOfMemory && s.memoryBudget < (uint64_t{1} << 40) &&
+      model.longestLine > s.memoryBudget - s.memoryBudget / 4) {
+    Differ(why, "output after running out of memory", output, toStandardOutput ? "" : kEarlier);
+    if (!c.choices.removedPath.empty()) Differ(why, "removed after running out", removed, kEarlier);
+    return why.str();
+  }
+  if (outcome.status != DedupOutcome::Status::Done) {
+    why << "status " << static_cast<int>(outcome.status) << ", not done: " << outcome.error << "\n";
+    return why.str();
+  }
+  Differ(why, "output", output, model.output);
+  if (!c.choices.removedPath.empty()) Differ(why, "removed", removed, model.removed);
+  Differ(why, "lines", outcome.lines, model.lines);
+  Differ(why, "duplicates", outcome.duplicates, model.duplicates);
+  if (c.choices.stats) {
+    const DedupStats& e = outcome.stats;
+    const DedupStats& m = model.stats;
+    Differ(why, "stats: read", e.read, m.read);
+    Differ(why, "stats: distinct", e.distinct, m.distinct);
+    Differ(why, "stats: written", e.written, m.written);
+    Differ(why, "stats: removed", e.removed, m.removed);
+    Differ(why, "stats: empty dropped", e.emptyDropped, m.emptyDropped);
+    Differ(why, "stats: largest group", e.largestGroup, m.largestGroup);
+    Differ(why, "stats: largest line", e.largestLine, m.largestLine);
+  }
+  return why.str();
+}
+
+}  // namespace chenglan::testing

@@ -1,0 +1,37 @@
+// One run of the engine on lists held in memory, and what it must give by the
+// model: the differential table and the fuzz target share it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dedup_choices.h"
+#include "engine/line_scan.h"
+
+namespace chenglan::testing {
+
+struct ModelCase {
+  std::vector<std::string> lists;  // one list: a run on a file; more: a union
+  bool standardInput = false;      // the first list comes from standard input
+  bool asUnion = false;            // one list as a union of one
+  LineEndRule rule = LineEndRule::CrLf;
+  DedupChoices choices;  // a removedPath that is not empty asks for the report
+  bool ansiIsGbk = true;
+};
+
+// How the engine is made to work: in memory, or in pieces under a tiny budget
+// with merges of a few runs and reads of a few bytes.
+struct EngineSetting {
+  uint64_t memoryBudget = uint64_t{1} << 40;
+  size_t mergeFanIn = 0;
+  size_t readsOf = 0;  // 0: whole reads
+  int mode = 1;        // the radio button checked: 1 or 2, which write the same
+};
+
+// Where the engine and the model part (empty when they agree), told for people.
+std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& setting);
+
+// The case as C++ literals, to be read in a failure.
+std::string Describe(const ModelCase& c, const EngineSetting& setting);
+
+}  // namespace chenglan::testing

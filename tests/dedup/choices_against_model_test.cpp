@@ -1,0 +1,189 @@
+// The engine against the model over every kind of input (a file of bytes, GBK, UTF-16 in both byte
+// orders, a UTF-8 mark, standard input, unions of mixed line ends, empty and
+// mark-only lists, lists that cannot be read), under every line-end rule, in
+// memory and in pieces under tiny budgets: byte for byte the same output and
+// removed lines, the same counts and stats.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "against_model.h"
+
+namespace chenglan::testing {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Units(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t u : text) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+std::string Le(std::u16string_view text) { return "\xFF\xFE" + Units(text, false); }
+std::string Be(std::u16string_view text) { return "\xFE\xFF" + Units(text, true); }
+
+// A list of what loose matching meets: case, each blank at each end, full-width
+// forms, empty and blank lines, a lone CR, a NUL, a surrogate pair, lines alike
+// in their first sixteen bytes; ends CR LF and LF, the last line without one.
+const std::u16string kText =
+    u"Apple\r\napple \n\uFF21pple\r\n\u3000APPLE\u00A0\r\n\r\n \t\r\nbanana\rBANANA\r\n"
+    u"banana\ncherry\r\n\uFF43herry\r\n\u4E2D\u6587\r\n\u4E2D\u6587\t\r\n"
+    u"\xD835\xDC00x\r\n\xD835\xDC00X\r\nz\0ignored\r\nZ\r\n"
+    u"same-first-sixteen-bytes-A\r\nsame-first-sixteen-bytes-a\r\nApple\r\nlast"s;
+const std::u16string kFirstHalf = kText.substr(0, 40), kSecondHalf = kText.substr(40);
+
+// GBK: second bytes that are ASCII letters or a backslash (81 41, 81 61, B0 5C,
+// D4 53, D4 73), full-width letters and U+3000 (A3 C1, A3 C2, A1 A1), the yen
+// sign A3 A4 that is no dollar, and the dollar A1 E7 that is.
+const std::string kGbk =
+    "\x81\x41\r\n\x81\x61\n\xA3\xC1\xA3\xC2\r\nAB\r\nab\r\n\xA1\xA1x\xA1\xA1\r\nx\r\n"
+    "\xB0\x5C\r\n\xB0\x5Cz\r\n\xB0\x5CZ\r\n\xD4\x53\r\n\xD4\x73\r\n\xA3\xA4\r\n$\r\n"
+    "\xA1\xE7\r\n\r\n";
+
+struct Kind {
+  const char* name;
+  std::vector<std::string> lists;
+  bool standardInput = false;
+  bool asUnion = false;
+  ListEncoding named = ListEncoding::Auto;
+  bool ansiIsGbk = true;
+};
+
+std::vector<Kind> Kinds() {
+  const std::string utf8 = Utf8(kText);
+  return {
+      {"a UTF-8 file", {utf8}},
+      {"a GBK file, the system's code page GBK", {kGbk}},
+      {"a GBK file, another code page", {kGbk}, false, false, ListEncoding::Auto, false},
+      {"a GBK file named GBK", {kGbk}, false, false, ListEncoding::Gbk, false},
+      {"a GBK file named bytes", {kGbk}, false, false, ListEncoding::Bytes, true},
+      {"a UTF-8 file named bytes", {utf8}, false, false, ListEncoding::Bytes, true},
+      {"UTF-16 LE with its mark", {Le(kText)}},
+      {"UTF-16 BE with its mark", {Be(kText)}},
+      {"UTF-16 LE without a mark, named",
+       {Units(kText, false)},
+       false,
+       false,
+       ListEncoding::Utf16Le},
+      {"UTF-8 with its mark", {"\xEF\xBB\xBF" + utf8}},
+      {"standard input", {utf8}, true},
+      {"standard input in a union", {Utf8(kFirstHalf), Utf8(kSecondHalf)}, true, true},
+      {"a union of one", {utf8}, false, true},
+      {"a union of four of mixed ends",
+       {"Apple\r\nb", "", "APPLE\nB\r\n\r\n\xEF\xBC\xA1pple",
+        "\xEF\xBB\xBF"
+        "b \r\napple\r"},
+       false,
+       true},
+      {"a union of UTF-16 in both orders",
+       {Le(kFirstHalf), Be(kSecondHalf), Le(u"APPLE")},
+       false,
+       true},
+      {"a union after a mark alone", {"\xFE\xFF", Le(kSecondHalf)}, false, true},
+      {"an empty file", {""}},
+      {"a UTF-8 mark alone", {"\xEF\xBB\xBF"}},
+      {"a UTF-16 mark alone", {"\xFE\xFF"}},
+      {"UTF-16 joined to bytes", {"a\r\n", Le(u"b")}, false, true},
+      {"UTF-16 of an odd length",
+       {"\xFF\xFE"
+        "a\0b"s}},
+  };
+}
+
+constexpr LineEndRule kRules[] = {LineEndRule::CrLf, LineEndRule::Lf, LineEndRule::Auto};
+
+// In memory; in pieces under budgets that force many runs, merges of two runs
+// at a time and reads of three bytes; in pieces with whole reads.
+constexpr EngineSetting kSettings[] = {
+    {uint64_t{1} << 40, 0, 0, 1},
+    {96, 2, 3, 2},
+    {256, 0, 0, 1},
+};
+
+struct ModelRunCase {
+  const Kind* kind;
+  ModelCase c;
+  EngineSetting setting;
+};
+
+// Runs them on a few threads (a run waits on its writer's thread more than it
+// computes); fails with the first few that differ, told in full.
+void ExpectAgreement(const std::vector<ModelRunCase>& runs) {
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  int differing = 0;
+  std::string told;
+  auto work = [&] {
+    for (size_t i; (i = next++) < runs.size();) {
+      const ModelRunCase& run = runs[i];
+      const std::string why = EngineAgainstModel(run.c, run.setting);
+      if (why.empty()) continue;
+      const std::lock_guard<std::mutex> held(lock);
+      if (++differing <= 5) {
+        told += run.kind->name + ": "s + Describe(run.c, run.setting) + "\n" + why;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differing, 0) << differing << " of " << runs.size() << " runs differ; the first:\n"
+                          << told;
+}
+
+ModelCase CaseOf(const Kind& kind, LineEndRule rule, DedupChoices choices) {
+  choices.matching.encoding = kind.named;
+  return {kind.lists, kind.standardInput, kind.asUnion, rule, choices, kind.ansiIsGbk};
+}
+
+// Today's run (which knows no named encoding): every kind, rule and setting.
+TEST(ChoicesAgainstModel, TodaysRunOverEveryKindOfInput) {
+  const std::vector<Kind> kinds = Kinds();
+  std::vector<ModelRunCase> runs;
+  for (const Kind& kind : kinds) {
+    if (kind.named != ListEncoding::Auto) continue;
+    for (const LineEndRule rule : kRules) {
+      for (const EngineSetting& setting : kSettings) {
+        runs.push_back({&kind, CaseOf(kind, rule, DedupChoices{}), setting});
+      }
+    }
+  }
+  ExpectAgreement(runs);
+}
+
+}  // namespace
+}  // namespace chenglan::testing
