@@ -2,12 +2,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "messages.h"
+#include "system/stream_pieces.h"
 
 namespace chenglan {
 namespace {
 
 constexpr unsigned kGbk = 936;
+
+}  // namespace
 
 void AppendWide(std::wstring& to, std::string_view bytes, unsigned codePage) {
   if (bytes.empty()) return;
@@ -19,7 +24,16 @@ void AppendWide(std::wstring& to, std::string_view bytes, unsigned codePage) {
   MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), to.data() + at, n);
 }
 
-}  // namespace
+bool WriteWideToConsole(void* handle, std::wstring_view text) {
+  constexpr size_t kPiece = kConsolePiece / sizeof(wchar_t);
+  while (!text.empty()) {
+    DWORD took = 0;
+    const DWORD n = static_cast<DWORD>(std::min(text.size(), kPiece));
+    if (!WriteConsoleW(handle, text.data(), n, &took, nullptr) || took == 0) return false;
+    text.remove_prefix(took);
+  }
+  return true;
+}
 
 std::wstring WideNameIn(std::string_view path, unsigned ansiCodePage) {
   constexpr std::string_view suffix = messages::kOutputSuffix;
@@ -39,7 +53,8 @@ std::wstring WideProgressLine(std::string_view line, unsigned ansiCodePage) {
   size_t user = std::string_view::npos;
   if (bar != std::string_view::npos) {
     const std::string_view message = line.substr(bar + 1);
-    for (std::string_view prefix : {messages::kDirectory, messages::kFilePath}) {
+    for (std::string_view prefix : {messages::kDirectory, messages::kFilePath,
+                                    messages::kReadFailed, messages::kWriteFailed}) {
       if (message.starts_with(prefix)) user = bar + 1 + prefix.size();
     }
   }

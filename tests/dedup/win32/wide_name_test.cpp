@@ -40,8 +40,8 @@ TEST(WideName, EachPartIsReadByItsOwnCodePage) {
   for (const Case& c : cases) EXPECT_EQ(WideNameIn(c.bytes, c.codePage), c.wide) << c.what;
 }
 
-// Our words and the stamp as GBK, a path after the two messages that carry one
-// in the ANSI code page.
+// Our words and the stamp as GBK, a path after the messages that carry one in
+// the ANSI code page.
 TEST(WideName, ProgressLinesReadOursAsGbkAndPathsAsTheirCodePage) {
   const std::string stamp = std::string("12") + messages::kDay + "3" + messages::kHour + "4" +
                             messages::kMinute + "5" + messages::kSecond + "|";
@@ -54,6 +54,10 @@ TEST(WideName, ProgressLinesReadOursAsGbkAndPathsAsTheirCodePage) {
        L"\u76ee\u5f55C:\\d\u00e9"},
       {"a path on 936", std::string(messages::kFilePath) + "\x81\x5C.txt", 936,
        L"\u6587\u4ef6\u8def\u5f84\u4e57.txt"},
+      {"a list that could not be read", std::string(messages::kReadFailed) + "C:\\caf\xE9.txt",
+       1252, L"\u8bfb\u53d6\u5931\u8d25C:\\caf\u00e9.txt"},
+      {"an output that could not be written", std::string(messages::kWriteFailed) + "D:\\\xE9",
+       1252, L"\u5199\u5165\u5931\u8d25D:\\\u00e9"},
       {"our words before a path's words", std::string("x") + messages::kFilePath + "\xC4\xE3", 1252,
        L"x\u6587\u4ef6\u8def\u5f84\u4f60"},
   };
