@@ -12,18 +12,6 @@
 namespace chenglan::cli {
 namespace {
 
-std::function<void(std::string_view)> WriterTo(std::FILE* stream) {
-  return [stream](std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-  };
-}
-
-// Progress lines as this system ends lines.
-std::function<void(std::string_view)> LineWriterTo(std::FILE* stream) {
-  return [write = WriterTo(stream)](std::string_view line) { write(WithSystemLineEnd(line)); };
-}
-
 // The meter's quiet first second, or what CHENGLAN_METER_DELAY says (seconds):
 // tests on a terminal set it to 0 to see the meter without waiting on a clock.
 double MeterDelay() {
@@ -39,16 +27,17 @@ double MeterDelay() {
 CliEnvironment ProcessEnvironment(FileSystem& files) {
   StreamsInBinary();
   CliEnvironment env;
-  env.out = WriterTo(stdout);
-  env.err = WriterTo(stderr);
+  env.out = OurWordsTo(stdout);
+  env.err = OurWordsTo(stderr);
+  env.errSaid = SaidTo(stderr);
   env.errIsTerminal = StderrActsOnControlBytes();
   env.files = &files;
   env.translate = UserTranslate();
   const char* term = std::getenv("TERM");
   const bool colours = ColoursWanted(std::getenv("NO_COLOR"), term);
   env.progress = ConsoleOrPlainProgress(colours ? OpenStdoutConsole : nullptr, LocalClockNow,
-                                        LineWriterTo(stdout));
-  env.errProgress = [err = LineWriterTo(stderr), escape = env.errIsTerminal](
+                                        ProgressLinesTo(stdout));
+  env.errProgress = [err = ProgressLinesTo(stderr), escape = env.errIsTerminal](
                         std::string_view message, int32_t) {
     err(FormatProgressLine(LocalClockNow(),
                            escape ? EscapeControlBytes(message) : std::string(message)));

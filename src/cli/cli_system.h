@@ -1,6 +1,8 @@
 // What the companion asks of its own process's streams and clock. The system's
 // words stay in cli_system_posix.cpp and cli_system_win32.cpp.
 #pragma once
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +14,17 @@ namespace chenglan::cli {
 // own line ends, and no text mode may add a CR.
 void StreamsInBinary();
 
-// A progress line (which ends with CR LF) as this system ends lines: CR LF on
-// Windows, LF elsewhere.
-std::string WithSystemLineEnd(std::string_view line);
+// Writers to standard output or error (stream). A file or a pipe gets the
+// bytes as they are. A Windows console whose code page is not 936 gets
+// characters instead, which it shows whatever its code page: our words are
+// read as GBK, the user's (names, arguments, the system's words) as the ANSI
+// code page, and a progress line's path after 目录 or 文件路径 too.
+// OurWordsTo: texts of our words alone (help, meter, warnings).
+std::function<void(std::string_view)> OurWordsTo(std::FILE* stream);
+// SaidTo: texts of our words and the user's, told apart.
+std::function<void(const Said&)> SaidTo(std::FILE* stream);
+// ProgressLinesTo: stamped progress lines, ended as this system ends lines.
+std::function<void(std::string_view)> ProgressLinesTo(std::FILE* stream);
 
 // Whether standard error is a terminal or a console, where the meter shows.
 bool StderrIsTerminal();

@@ -11,7 +11,26 @@ namespace chenglan::cli {
 
 void StreamsInBinary() {}  // POSIX streams have no text mode
 
-std::string WithSystemLineEnd(std::string_view line) { return WithLfLineEnd(line); }
+namespace {
+
+void Write(std::FILE* stream, std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+std::function<void(std::string_view)> OurWordsTo(std::FILE* stream) {
+  return [stream](std::string_view bytes) { Write(stream, bytes); };
+}
+
+std::function<void(const Said&)> SaidTo(std::FILE* stream) {
+  return [stream](const Said& said) { Write(stream, said.Bytes()); };
+}
+
+std::function<void(std::string_view)> ProgressLinesTo(std::FILE* stream) {
+  return [stream](std::string_view line) { Write(stream, WithLfLineEnd(line)); };
+}
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 

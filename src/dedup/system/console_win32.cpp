@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <string_view>
 
 #include "progress_log.h"
@@ -26,7 +25,7 @@ class Win32Console final : public Console {
     // A console of another code page would show our GBK bytes garbled: it gets
     // the characters instead. A 936 console gets the very bytes, as before.
     if (GetConsoleOutputCP() != 936) {
-      WriteWide(WideProgressLine(bytes, GetACP()));
+      WriteWideToConsole(out_, WideProgressLine(bytes, GetACP()));
       return;
     }
     // Written straight to the handle: the bytes reach the console before the
@@ -38,15 +37,6 @@ class Win32Console final : public Console {
   }
 
  private:
-  void WriteWide(std::wstring_view text) {
-    constexpr size_t kPiece = kConsolePiece / sizeof(wchar_t);
-    while (!text.empty()) {
-      DWORD took = 0;
-      const DWORD n = static_cast<DWORD>(std::min(text.size(), kPiece));
-      if (!WriteConsoleW(out_, text.data(), n, &took, nullptr) || took == 0) return;
-      text.remove_prefix(took);
-    }
-  }
   HANDLE out_;  // not closed: it is the process's own
 };
 

@@ -85,10 +85,13 @@ TEST(CliWindowsProcess, WildcardsInFileArgumentsAreExpandedByTheProgram) {
   EXPECT_EQ(ran.exitCode, 0u) << ran.err;
   EXPECT_EQ(outputOf("notes.csv"), "y\r\n");
 
-  // A pattern that matches nothing is a name like any other: it cannot be opened.
+  // A pattern that matches nothing is a name like any other: it cannot be
+  // opened, said in the user's language.
   ran = RunIn(dir, "-q ?.csv");
   EXPECT_EQ(ran.exitCode, 1u);
-  EXPECT_NE(ran.err.find("cannot open ?.csv"), std::string::npos) << ran.err;
+  const bool chinese = (GetUserDefaultUILanguage() & 0x3ff) == LANG_CHINESE;
+  EXPECT_NE(ran.err.find(chinese ? "无法打开 ?.csv：" : "cannot open ?.csv: "), std::string::npos)
+      << ran.err;
 }
 
 // Both streams carry bytes as written: the output's lines and the progress
