@@ -111,6 +111,25 @@ TEST(CliWindowsProcess, StandardOutputAndErrorAreBinary) {
   EXPECT_NE(ran.err.find(messages::kFinished), std::string::npos) << ran.err;
 }
 
+// The help's own example, --memory 4G, in the 32-bit program: more than its
+// address space can give, so it is lowered to what the largest free regions
+// give, said, and the run is done.
+TEST(CliWindowsProcess, MemoryAboveTheAddressSpaceIsLoweredSaidAndTheRunDone) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process has room for 4G";
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("in.txt"), "b\r\na\r\nb");
+  const Ran ran = RunIn(dir, "-q --memory 4G in.txt");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  EXPECT_EQ(testing::ReadFile(dir.Path("in.txt") + messages::kOutputSuffix), "b\r\na\r\n");
+  const bool chinese = (GetUserDefaultUILanguage() & 0x3ff) == LANG_CHINESE;
+  const std::string said =
+      chinese ? "chenglan-dedup-cli: --memory 已降到 " : "chenglan-dedup-cli: --memory lowered to ";
+  ASSERT_EQ(ran.err.rfind(said, 0), 0u) << ran.err;
+  const unsigned long mebibytes = std::strtoul(ran.err.c_str() + said.size(), nullptr, 10);
+  EXPECT_GT(mebibytes, 0u) << ran.err;
+  EXPECT_LT(mebibytes, 4096u) << ran.err;
+}
+
 std::string InAnsiCodePage(const std::wstring& wide) {
   const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string bytes(n > 0 ? n - 1 : 0, '\0');
