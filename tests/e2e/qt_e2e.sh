@@ -127,6 +127,18 @@ if [ -n "$wm_pid" ]; then
   echo "ok: outer size 607x372, centred, frame $left,$right,$top,$bottom"
 fi
 
+# No maximize: the window asks the window manager, through the Motif hints,
+# for functions and decorations without it (flags 1 and 2; function 0x10 and
+# decoration 0x40 are maximize). Openbox gives a window it may resize a
+# maximize button whatever these say; managers that honour them show none.
+read -r mwm_flags mwm_functions mwm_decorations _ < <(xprop -id "$window" _MOTIF_WM_HINTS |
+  sed -n 's/.*= //p' | tr -d ',')
+[ -n "${mwm_flags:-}" ] || fail "the window sets no Motif hints"
+((mwm_flags & 3)) || fail "the Motif hints name neither functions nor decorations: $mwm_flags"
+((mwm_flags & 1)) && ((mwm_functions & 0x10)) && fail "the Motif hints offer maximize: $mwm_functions"
+((mwm_flags & 2)) && ((mwm_decorations & 0x40)) && fail "the Motif hints ask for a maximize button"
+echo "ok: the Motif hints ask for no maximize (functions $mwm_functions, decorations $mwm_decorations)"
+
 run_job "$window" "$work/first list.txt"
 cmp "$work/first list.txt$suffix" "$work/first.expected" || fail "first output differs"
 echo "ok: first job, output byte for byte"
