@@ -22,13 +22,14 @@ test_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine32:i386 wine64 fonts-wine xvfb xdotool x11-utils imagemagick locales openbox xterm
   icoutils man-db desktop-file-utils dpkg-dev fakeroot lintian strace
-  clang libclang-rt-14-dev hyperfine gnuplot-nox time python3
+  clang libclang-rt-14-dev hyperfine gnuplot-nox time python3 debootstrap
 )
 
 case $what in
   start) packages=("${start_packages[@]}") ;;
   all) packages=("${start_packages[@]}" "${test_packages[@]}") ;;
   --print-start) printf '%s\n' "${start_packages[@]}"; exit 0 ;;
+  --print-all) printf '%s\n' "${start_packages[@]}" "${test_packages[@]}"; exit 0 ;;
   *) echo "usage: bash scripts/setup.sh [start]" >&2; exit 2 ;;
 esac
 
