@@ -38,6 +38,8 @@ constexpr int kFrameChecks = 150;
 MainWindow::MainWindow(std::function<void()> onClosed)
     : QWidget(nullptr,
               // A sizing frame with the system menu, minimize and close, no maximize.
+              // Qt gives the window manager this as Motif hints; some managers,
+              // Openbox among them, offer maximize to any window they may resize.
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                   Qt::WindowCloseButtonHint),
