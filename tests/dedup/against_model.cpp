@@ -1,12 +1,15 @@
 #include "against_model.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 
 #include "choppy_file_system.h"
 #include "dedup_model.h"
 #include "memory_file_system.h"
 #include "run_dedup.h"
+#include "temp_dir.h"
 
 namespace chenglan::testing {
 namespace {
@@ -78,38 +81,79 @@ std::string Describe(const ModelCase& c, const EngineSetting& s) {
   return d.str();
 }
 
+// Files of a run by name: in memory, or in a folder on disk.
+class Files {
+ public:
+  explicit Files(std::string folder) : folder_(std::move(folder)) {}
+  FileSystem& System() {
+    return folder_.empty() ? static_cast<FileSystem&>(memory_) : SystemFileSystem();
+  }
+  MemoryFileSystem& Memory() { return memory_; }
+  std::string PathOf(const std::string& name) const {
+    return folder_.empty() ? name : folder_ + kSeparator + name;
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    if (folder_.empty()) {
+      memory_.files[name] = bytes;
+    } else {
+      WriteFile(PathOf(name), bytes);
+    }
+  }
+  std::string Get(const std::string& name) {
+    return folder_.empty() ? memory_.files[name] : ReadFile(PathOf(name));
+  }
+
+ private:
+#ifdef _WIN32
+  static constexpr char kSeparator[] = "\\";
+#else
+  static constexpr char kSeparator[] = "/";
+#endif
+  std::string folder_;
+  MemoryFileSystem memory_;
+};
+
 std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s) {
-  MemoryFileSystem memory;
-  ChoppyFileSystem files(memory, s.readsOf);
+  Files store(s.folder);
+  ChoppyFileSystem files(store.System(), s.readsOf);
   std::vector<std::string> paths;
+  std::vector<std::string> names;  // what the folder holds after the run
   for (size_t i = 0; i < c.lists.size(); ++i) {
     if (i == 0 && c.standardInput) {
-      memory.standardInput = c.lists[i];
+      store.Memory().standardInput = c.lists[i];
       paths.push_back(kStandardStream);
     } else {
-      paths.push_back("in" + std::to_string(i));
-      memory.files[paths.back()] = c.lists[i];
+      names.push_back("in" + std::to_string(i));
+      store.Put(names.back(), c.lists[i]);
+      paths.push_back(store.PathOf(names.back()));
     }
   }
   // Standard input alone goes to standard output; anything else to a file
   // that holds an earlier output.
   const bool toStandardOutput = c.standardInput && !c.asUnion;
-  const std::string outputPath = toStandardOutput ? kStandardStream : "out";
-  if (!toStandardOutput) memory.files[outputPath] = kEarlier;
+  if (!toStandardOutput) {
+    store.Put("out", kEarlier);
+    names.push_back("out");
+  }
   DedupOptions options;
   options.files = &files;
   options.progress = [](std::string_view, int32_t) {};
-  options.outputPath = outputPath;
+  options.outputPath = toStandardOutput ? kStandardStream : store.PathOf("out");
   options.lineEnds = c.rule;
   options.standardStreams = c.standardInput;
   options.memoryBudget = s.memoryBudget;
-  options.tempFolder = "scratch";
+  options.tempFolder = store.PathOf("scratch");
+  if (!s.folder.empty()) {
+    std::filesystem::create_directory(options.tempFolder);
+    names.push_back("scratch");
+  }
   options.mergeFanIn = s.mergeFanIn;
   options.engine.threads = 1;
   options.choices = c.choices;
   if (!c.choices.removedPath.empty()) {
-    options.choices.removedPath = "removed";
-    memory.files["removed"] = kEarlier;
+    store.Put("removed", kEarlier);
+    names.push_back("removed");
+    options.choices.removedPath = store.PathOf("removed");
   }
   const ModeQuery mode1 = [&] { return s.mode == 1 ? 1 : 0; };
   const ModeQuery mode2 = [&] { return s.mode == 2 ? 1 : 0; };
@@ -119,12 +163,18 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s) {
   const ModelResult model = ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk);
   std::ostringstream why;
   for (size_t i = 0; i < c.lists.size(); ++i) {
-    if (paths[i] != kStandardStream && memory.files[paths[i]] != c.lists[i]) {
+    if (paths[i] != kStandardStream && store.Get("in" + std::to_string(i)) != c.lists[i]) {
       why << "input " << i << " changed\n";
     }
   }
-  const std::string output = toStandardOutput ? memory.standardOutput : memory.files[outputPath];
-  const std::string removed = memory.files["removed"];
+  if (!s.folder.empty()) {
+    // Nothing left beside the files of the run, nor in the scratch folder.
+    std::sort(names.begin(), names.end());
+    if (NamesIn(s.folder) != names) why << "the folder holds other files than the run's\n";
+    if (!NamesIn(options.tempFolder).empty()) why << "the scratch folder is not empty\n";
+  }
+  const std::string output = toStandardOutput ? store.Memory().standardOutput : store.Get("out");
+  const std::string removed = c.choices.removedPath.empty() ? "" : store.Get("removed");
   if (model.readFailed) {
     Differ(why, "status (ReadFailed: 1)", static_cast<uint64_t>(outcome.status),
            static_cast<uint64_t>(DedupOutcome::Status::ReadFailed));

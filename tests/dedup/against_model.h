@@ -26,6 +26,9 @@ struct EngineSetting {
   size_t mergeFanIn = 0;
   size_t readsOf = 0;  // 0: whole reads
   int mode = 1;        // the radio button checked: 1 or 2, which write the same
+  // A folder on disk for the files, the scratch folder inside it; empty: the
+  // files held in memory. Standard input and output are held in memory.
+  std::string folder;
 };
 
 // Where the engine and the model part (empty when they agree), told for people.

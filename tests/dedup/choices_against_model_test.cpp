@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "against_model.h"
+#include "temp_dir.h"
 
 namespace chenglan::testing {
 namespace {
@@ -180,6 +182,24 @@ TEST(ChoicesAgainstModel, TodaysRunOverEveryKindOfInput) {
       for (const EngineSetting& setting : kSettings) {
         runs.push_back({&kind, CaseOf(kind, rule, DedupChoices{}), setting});
       }
+    }
+  }
+  ExpectAgreement(runs);
+}
+
+// On disk, in pieces under a tiny budget: the same bytes, and nothing left
+// beside the run's files or in its scratch folder.
+TEST(ChoicesAgainstModel, TodaysRunOnDiskLeavesNothingBehind) {
+  const std::vector<Kind> kinds = Kinds();
+  TempDir dir;
+  std::vector<ModelRunCase> runs;
+  for (const Kind& kind : kinds) {
+    if (kind.named != ListEncoding::Auto || kind.standardInput) continue;
+    for (const LineEndRule rule : kRules) {
+      EngineSetting setting = kSettings[1];
+      setting.folder = dir.Path(std::to_string(runs.size()));
+      std::filesystem::create_directory(setting.folder);
+      runs.push_back({&kind, CaseOf(kind, rule, DedupChoices{}), setting});
     }
   }
   ExpectAgreement(runs);
