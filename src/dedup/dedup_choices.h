@@ -57,8 +57,8 @@ struct DedupStats {
   uint64_t written = 0;       // lines written to the output
   uint64_t removed = 0;       // lines read and not written
   uint64_t emptyDropped = 0;  // empty lines dropped by skipEmpty
-  uint64_t largestGroup = 0;  // copies in the largest group
-  std::string largestLine;    // the line written for it (its first copy)
+  uint64_t largestGroup = 0;  // copies in the largest group (the first to come of those)
+  std::string largestLine;    // its first copy
 };
 
 }  // namespace chenglan

@@ -8,6 +8,7 @@
 #include "dedup_steps.h"
 #include "engine/dedup_engine.h"
 #include "engine/sorted_lines.h"
+#include "groups/run_groups.h"
 #include "memory_budget.h"
 #include "messages.h"
 #include "output_stage.h"
@@ -335,7 +336,13 @@ DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string
   DedupOutcome outcome;
   outcome.outputPath = outputPath;
   try {
-    Run(paths, Job{mode1Query, mode2Query, log, files, options, filePath}, outcome);
+    const Job job{mode1Query, mode2Query, log, files, options, filePath};
+    // Today's run keeps its engine; choices beyond it group lines by their keys.
+    if (options.choices.Plain()) {
+      Run(paths, job, outcome);
+    } else {
+      RunGroups(paths, job, outcome);
+    }
   } catch (const std::bad_alloc&) {
     // Everything the run held is released by now; nothing was written.
     log(messages::kOutOfMemory, messages::kColourFailure);

@@ -72,6 +72,9 @@ struct DedupOptions {
   std::function<LargeBlock(size_t)> pieceBlocks;
   // Order, matching and reports; today's run when Plain().
   DedupChoices choices;
+  // Whether lists of bytes that are no UTF-8 are matched as GBK (the system's
+  // ANSI code page); the system is asked when empty.
+  std::function<bool()> ansiIsGbk;
 };
 
 struct DedupOutcome {

@@ -1,0 +1,229 @@
+#include "groups/group_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "engine/sorted_lines.h"
+#include "messages.h"
+
+namespace chenglan {
+namespace {
+
+LargeBlock Padded(uint64_t size) {
+  if (size > std::numeric_limits<size_t>::max() - kContentPadding) throw std::bad_alloc();
+  return LargeBlock(static_cast<size_t>(size) + kContentPadding);
+}
+
+// One input's lines as they are folded and written.
+struct Input {
+  LargeBlock block;
+  char* data = nullptr;
+  size_t size = 0;
+  TextEncoding encoding = TextEncoding::Bytes;
+  uint64_t fileSize = 0;
+  FoldEncoding fold = FoldEncoding::Bytes;
+  std::string_view View() const { return {data, size}; }
+};
+
+// The input's bytes so far told to the meter; a pipe, which does not know its
+// size, tells nothing.
+class Metered final : public InputFile {
+ public:
+  Metered(InputFile& file, const ProgressMeter& meter) : file_(file), meter_(meter) {}
+  uint64_t Size() const override { return file_.Size(); }
+  int64_t Read(char* into, size_t n) override {
+    const int64_t r = file_.Read(into, n);
+    if (r > 0 && meter_ && file_.Size() > 0) {
+      done_ += static_cast<uint64_t>(r);
+      meter_({DedupProgress::Phase::Reading, std::min(done_, file_.Size()), file_.Size()});
+    }
+    return r;
+  }
+  std::string Error() const override { return file_.Error(); }
+  FileIdentity Identity() const override { return file_.Identity(); }
+  bool Unchanged() override { return file_.Unchanged(); }
+
+ private:
+  InputFile& file_;
+  const ProgressMeter& meter_;
+  uint64_t done_ = 0;
+};
+
+// Reads the file to its end, as its bytes; a UTF-16 list is brought into the
+// sortable form after (Decode).
+bool ReadWhole(InputFile& file, const std::string& path, const ProgressMeter& meter, Input& in,
+               std::string& error) {
+  Metered metered(file, meter);
+  auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
+    LargeBlock fresh = Padded(capacity);
+    if (keep > 0) std::memcpy(fresh.Data(), in.block.Data(), static_cast<size_t>(keep));
+    in.block = std::move(fresh);
+    return in.block.Data();
+  };
+  uint64_t size = 0;
+  const bool read = ReadToEnd(metered, path, memory, size, error);
+  in.fileSize = size;
+  in.size = static_cast<size_t>(size);
+  in.data = in.block.Data();
+  return read;
+}
+
+bool OddUtf16Fails(const std::string& path, uint64_t size, std::string& error) {
+  error = "cannot read " + path + ": a UTF-16 list of an odd number of bytes (" +
+          std::to_string(size) + ")";
+  return false;
+}
+
+// The mark taken off, UTF-16 brought into the sortable form (a list named
+// UTF-16 without a mark as well), and the encoding its lines are folded in.
+bool Decode(Input& in, const std::string& path, const LineMatching& matching, bool ansiIsGbk,
+            std::string& error) {
+  const std::string_view head = in.View().substr(0, 3);
+  if (IsOddUtf16(head, in.size)) return OddUtf16Fails(path, in.size, error);
+  in.encoding = DetectEncoding(head, in.size);
+  const bool named16 =
+      matching.encoding == ListEncoding::Utf16Le || matching.encoding == ListEncoding::Utf16Be;
+  if (in.encoding == TextEncoding::Bytes && named16) {
+    if (in.size % 2 != 0) return OddUtf16Fails(path, in.size, error);
+    in.encoding =
+        matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+  } else {
+    const size_t mark = MarkOf(in.encoding).size();
+    in.data += mark;
+    in.size -= mark;
+  }
+  if (IsUtf16(in.encoding)) {
+    const bool bigEndian = in.encoding == TextEncoding::Utf16Be;
+    LargeBlock form = Padded(Utf16Decoder::FormSize(in.data, in.size, bigEndian));
+    Utf16Decoder decoder(bigEndian);
+    in.size = decoder.Decode(in.data, in.size, form.Data());
+    in.block = std::move(form);  // the UTF-16 bytes are no longer needed
+    in.data = in.block.Data();
+  }
+  in.fold = FoldEncodingFor(matching.encoding, in.encoding,
+                            in.View().substr(0, std::min(in.size, kFoldSample)), ansiIsGbk);
+  return true;
+}
+
+bool Joinable(TextEncoding a, TextEncoding b) { return IsUtf16(a) == IsUtf16(b); }
+
+FileIdentity IdentityOf(const Job& job, const std::string& path) {
+  std::string ignored;
+  auto file = job.files.OpenInput(path, ignored);
+  return file ? file->Identity() : FileIdentity{};
+}
+
+}  // namespace
+
+bool CheckReportPath(const Job& job, const std::string& report, const FileIdentity& input,
+                     DedupOutcome& outcome) {
+  if (report.empty()) return true;
+  auto refuse = [&](const std::string& why) {
+    outcome.error = "cannot write " + report + ": " + why;
+    WriteFailed(job, outcome);
+    return false;
+  };
+  const bool outputStandard = job.IsStandard(outcome.outputPath);
+  if (job.IsStandard(report)) {
+    if (outputStandard) return refuse("the output goes to standard output");
+    if (job.files.StandardOutputIdentity().SameFile(input)) return refuse("it is an input");
+    return true;
+  }
+  if (report == outcome.outputPath) return refuse("it is the output");
+  if (!job.files.CheckOutput(report, input, outcome.error)) {
+    WriteFailed(job, outcome);
+    return false;
+  }
+  // The output under another name: a hard link to it, or standard output
+  // redirected to it.
+  const FileIdentity output =
+      outputStandard ? job.files.StandardOutputIdentity() : IdentityOf(job, outcome.outputPath);
+  if (output.SameFile(IdentityOf(job, report))) return refuse("it is the output");
+  return true;
+}
+
+bool ReadGroupContent(const std::vector<std::string>& paths, const Job& job, bool ansiIsGbk,
+                      GroupContent& content, DedupOutcome& outcome) {
+  const LineMatching& matching = job.options.choices.matching;
+  std::vector<Input> inputs;
+  TextEncoding encoding = TextEncoding::Bytes;
+  bool linesSeen = false, markSeen = false;
+  const FileIdentity standardOutput =
+      job.IsStandard(outcome.outputPath) ? job.files.StandardOutputIdentity() : FileIdentity{};
+  for (const std::string& path : paths) {
+    job.log(Join(messages::kDirectory, path), messages::kColourProgress);
+    auto readFailed = [&] {
+      ReadFailed(job, path, outcome);
+      return false;
+    };
+    auto file = job.IsStandard(path) ? job.files.OpenStandardInput(outcome.error)
+                                     : job.files.OpenInput(path, outcome.error);
+    if (!file) return readFailed();
+    const FileIdentity identity = file->Identity();
+    if (inputs.empty()) content.like = identity;
+    if (!job.IsStandard(outcome.outputPath) &&
+        !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
+      WriteFailed(job, outcome);
+      return false;
+    }
+    if (standardOutput.SameFile(identity)) {
+      outcome.error = "cannot write standard output: it is the input " + path;
+      WriteFailed(job, outcome);
+      return false;
+    }
+    if (!CheckReportPath(job, job.options.choices.removedPath, identity, outcome)) return false;
+    Input input;
+    if (!ReadWhole(*file, path, job.options.meter, input, outcome.error)) return readFailed();
+    file.reset();
+    if (!Decode(input, path, matching, ansiIsGbk, outcome.error)) return readFailed();
+    // The output's encoding: that of the first list with lines; until one
+    // comes, the first mark. Lists of bytes and UTF-16 lists do not join.
+    if (input.size > 0 && !linesSeen) {
+      encoding = input.encoding;
+      linesSeen = true;
+    } else if (input.size > 0 && !Joinable(encoding, input.encoding)) {
+      outcome.error = path + ": a UTF-16 list and a list of bytes cannot be joined";
+      return readFailed();
+    } else if (input.fileSize > 0 && !linesSeen && !markSeen) {
+      encoding = input.encoding;
+      markSeen = true;
+    }
+    inputs.push_back(std::move(input));
+  }
+
+  std::vector<std::string_view> views;
+  for (const Input& in : inputs) views.push_back(in.View());
+  content.ends = ResolveLineEnds(job.options.lineEnds, views);
+  content.encoding = encoding;
+  if (inputs.size() == 1) {
+    Input& only = inputs.front();
+    content.block = std::move(only.block);
+    content.data = only.data;
+    content.size = only.size;
+    content.spans = {{only.size, only.fold}};
+    return true;
+  }
+  // One after the other, each one's last line ended where it ends.
+  const LineEnd cut = content.ends.cut;
+  const std::string_view terminator = LineTerminator(cut);
+  auto ended = [&](const Input& in) { return in.size == 0 || EndsWithLineEnd(in.View(), cut); };
+  uint64_t total = 0;
+  for (const Input& in : inputs) total += in.size + (ended(in) ? 0 : terminator.size());
+  content.block = Padded(total);
+  content.data = content.block.Data();
+  for (Input& in : inputs) {
+    std::memcpy(content.data + content.size, in.data, in.size);
+    content.size += in.size;
+    if (!ended(in)) {
+      std::memcpy(content.data + content.size, terminator.data(), terminator.size());
+      content.size += terminator.size();
+    }
+    content.spans.push_back({content.size, in.fold});
+    in = Input{};  // each input's memory goes as soon as it is copied
+  }
+  return true;
+}
+
+}  // namespace chenglan

@@ -1,0 +1,88 @@
+#include "groups/group_order.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace chenglan {
+namespace {
+
+// A group's number after the NUL: seven bits to a byte, each with its high bit
+// set, so that no byte is a NUL, a CR or an LF.
+constexpr size_t kNumberBytes = 5;
+
+void PutNumber(uint32_t g, char* at) {
+  for (size_t i = 0; i < kNumberBytes; ++i) at[i] = static_cast<char>(0x80 | (g >> (7 * i) & 0x7F));
+}
+
+uint32_t NumberAt(const char* at) {
+  uint32_t g = 0;
+  for (size_t i = 0; i < kNumberBytes; ++i) {
+    g |= static_cast<uint32_t>(static_cast<unsigned char>(at[i]) & 0x7F) << (7 * i);
+  }
+  return g;
+}
+
+}  // namespace
+
+std::vector<uint32_t> SortedByText(const char* content, const GroupTable& table,
+                                   const std::vector<uint32_t>& groups, LineEnd cut,
+                                   const EngineTuning& tuning) {
+  if (groups.empty()) return {};
+  // A copy may hold a lone LF under CrLf: lines are then ended with CR LF,
+  // which no copy holds; under the other rules no copy holds an LF.
+  const LineEnd by = cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
+  const std::string_view end = LineEndBytes(by);
+  const auto& all = table.Groups();
+  uint64_t size = 0;
+  for (uint32_t g : groups) size += all[g].length + 1 + kNumberBytes + end.size();
+  LargeBlock block(static_cast<size_t>(size) + kContentPadding);
+  char* to = block.Data();
+  for (uint32_t g : groups) {
+    std::memcpy(to, content + all[g].at, all[g].length);
+    to += all[g].length;
+    *to++ = '\0';
+    PutNumber(g, to);
+    to += kNumberBytes;
+    std::memcpy(to, end.data(), end.size());
+    to += end.size();
+  }
+  std::vector<uint32_t> sorted;
+  sorted.reserve(groups.size());
+  WithOffsetFor(size, [&](auto offset) {
+    const SortedLines<decltype(offset)> lines(block.Data(), static_cast<size_t>(size), tuning, by);
+    for (uint64_t i = 1; i <= lines.Count(); ++i) {
+      const std::string_view text = lines.Line(i);
+      sorted.push_back(NumberAt(text.data() + text.size() + 1));
+    }
+  });
+  return sorted;
+}
+
+std::vector<uint32_t> WrittenOrder(const char* content, const GroupTable& table,
+                                   const DedupChoices& choices, LineEnd cut,
+                                   const EngineTuning& tuning) {
+  const auto& all = table.Groups();
+  std::vector<uint32_t> chosen;
+  for (uint32_t g = 0; g < all.size(); ++g) {
+    if (Passes(choices.filter, all[g].copies)) chosen.push_back(g);
+  }
+  switch (choices.order) {
+    case OutputOrder::First:
+      return chosen;
+    case OutputOrder::Last:
+      std::sort(chosen.begin(), chosen.end(),
+                [&all](uint32_t a, uint32_t b) { return all[a].at < all[b].at; });
+      return chosen;
+    case OutputOrder::Sorted:
+      return SortedByText(content, table, chosen, cut, tuning);
+    case OutputOrder::Count: {
+      std::vector<uint32_t> sorted = SortedByText(content, table, chosen, cut, tuning);
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&all](uint32_t a, uint32_t b) { return all[a].copies > all[b].copies; });
+      return sorted;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace chenglan
