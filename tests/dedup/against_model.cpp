@@ -113,7 +113,7 @@ class Files {
   MemoryFileSystem memory_;
 };
 
-std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s) {
+std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* scratchFiles) {
   Files store(s.folder);
   ChoppyFileSystem files(store.System(), s.readsOf);
   std::vector<std::string> paths;
@@ -150,6 +150,7 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s) {
   options.mergeFanIn = s.mergeFanIn;
   options.engine.threads = 1;
   options.choices = c.choices;
+  options.ansiIsGbk = [gbk = c.ansiIsGbk] { return gbk; };
   if (!c.choices.removedPath.empty()) {
     store.Put("removed", kEarlier);
     names.push_back("removed");
@@ -160,6 +161,7 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s) {
   const DedupOutcome outcome = !c.asUnion ? RunDedup(paths.front(), mode1, mode2, options)
                                           : RunDedupUnion(paths, mode1, mode2, options);
 
+  if (scratchFiles != nullptr) *scratchFiles = files.scratchFiles;
   const ModelResult model = ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk);
   std::ostringstream why;
   for (size_t i = 0; i < c.lists.size(); ++i) {

@@ -32,7 +32,9 @@ struct EngineSetting {
 };
 
 // Where the engine and the model part (empty when they agree), told for people.
-std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& setting);
+// scratchFiles, when given, is set to the scratch files the run made.
+std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& setting,
+                               int* scratchFiles = nullptr);
 
 // The case as C++ literals, to be read in a failure.
 std::string Describe(const ModelCase& c, const EngineSetting& setting);

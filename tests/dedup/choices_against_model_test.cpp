@@ -1,10 +1,12 @@
-// The engine against the model over every kind of input (a file of bytes, GBK, UTF-16 in both byte
+// The engine against the model: every order, matching rule, filter, count and
+// report, over every kind of input (a file of bytes, GBK, UTF-16 in both byte
 // orders, a UTF-8 mark, standard input, unions of mixed line ends, empty and
 // mark-only lists, lists that cannot be read), under every line-end rule, in
-// memory and in pieces under tiny budgets: byte for byte the same output and
-// removed lines, the same counts and stats.
+// memory and in pieces under tiny budgets, in memory and on disk: byte for
+// byte the same output and removed lines, the same counts and stats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -136,6 +138,34 @@ constexpr EngineSetting kSettings[] = {
     {256, 0, 0, 1},
 };
 
+// Every order x ignore case, trim, fold width, skip empty x filter x counts x
+// removed lines; stats asked for every other one.
+std::vector<DedupChoices> EveryChoice() {
+  std::vector<DedupChoices> all;
+  for (const OutputOrder order :
+       {OutputOrder::Sorted, OutputOrder::First, OutputOrder::Last, OutputOrder::Count}) {
+    for (int rules = 0; rules < 16; ++rules) {
+      for (const GroupFilter filter :
+           {GroupFilter::All, GroupFilter::Repeated, GroupFilter::Unique}) {
+        for (int reports = 0; reports < 4; ++reports) {
+          DedupChoices c;
+          c.order = order;
+          c.matching.ignoreCase = rules & 1;
+          c.matching.trim = rules & 2;
+          c.matching.foldWidth = rules & 4;
+          c.matching.skipEmpty = rules & 8;
+          c.filter = filter;
+          c.counts = reports & 1;
+          if (reports & 2) c.removedPath = "removed";
+          c.stats = (all.size() % 2) == 0;
+          all.push_back(c);
+        }
+      }
+    }
+  }
+  return all;
+}
+
 struct ModelRunCase {
   const Kind* kind;
   ModelCase c;
@@ -203,6 +233,79 @@ TEST(ChoicesAgainstModel, TodaysRunOnDiskLeavesNothingBehind) {
     }
   }
   ExpectAgreement(runs);
+}
+
+// Every combination of choices over every kind of input, once in memory and
+// once in pieces; the line-end rule and the pieces' setting turn with the
+// combination, so that each kind meets each rule under every order and report.
+TEST(ChoicesAgainstModel, EveryCombinationOverEveryKindOfInput) {
+  const std::vector<Kind> kinds = Kinds();
+  const std::vector<DedupChoices> choices = EveryChoice();
+  std::vector<ModelRunCase> runs;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    for (size_t i = 0; i < choices.size(); ++i) {
+      const LineEndRule inMemory = kRules[(i + k) % 3], inPieces = kRules[(i + k + 1) % 3];
+      runs.push_back({&kinds[k], CaseOf(kinds[k], inMemory, choices[i]), kSettings[0]});
+      runs.push_back(
+          {&kinds[k], CaseOf(kinds[k], inPieces, choices[i]), kSettings[1 + (i / 3) % 2]});
+    }
+  }
+  ExpectAgreement(runs);
+}
+
+// On disk, in pieces: one combination in 41 for each kind of input (a
+// different one for each kind), and nothing left behind.
+TEST(ChoicesAgainstModel, CombinationsOnDiskLeaveNothingBehind) {
+  const std::vector<Kind> kinds = Kinds();
+  const std::vector<DedupChoices> choices = EveryChoice();
+  TempDir dir;
+  std::vector<ModelRunCase> runs;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    if (kinds[k].standardInput) continue;
+    for (size_t i = k % 41; i < choices.size(); i += 41) {
+      EngineSetting setting = kSettings[1];
+      setting.folder = dir.Path(std::to_string(runs.size()));
+      std::filesystem::create_directory(setting.folder);
+      runs.push_back({&kinds[k], CaseOf(kinds[k], kRules[i % 3], choices[i]), setting});
+    }
+  }
+  ExpectAgreement(runs);
+}
+
+// A list several times the budget goes in pieces, whatever is asked of it.
+// The rows that stay in memory are what the engine cannot yet do in pieces:
+// the test fails when one of them goes in pieces, so that its mark goes too.
+TEST(ChoicesAgainstModel, ListsLargerThanTheBudgetGoInPieces) {
+  struct Row {
+    const char* kind;
+    bool withChoices;  // first copies, case ignored; else today's run
+    bool inPieces;
+  };
+  const Row rows[] = {
+      {"a UTF-8 file", false, true},        {"a GBK file, another code page", false, true},
+      {"UTF-8 with its mark", false, true}, {"UTF-16 LE with its mark", false, false},
+      {"standard input", false, false},     {"standard input in a union", false, false},
+      {"a UTF-8 file", true, false},        {"a GBK file, another code page", true, false},
+      {"UTF-8 with its mark", true, false}, {"UTF-16 LE with its mark", true, false},
+      {"standard input", true, false},      {"standard input in a union", true, false},
+  };
+  const std::vector<Kind> kinds = Kinds();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind + std::string(row.withChoices ? ", with choices" : ""));
+    const auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                   [&](const Kind& k) { return k.name == std::string(row.kind); });
+    ASSERT_NE(kind, kinds.end());
+    DedupChoices choices;
+    if (row.withChoices) {
+      choices.order = OutputOrder::First;
+      choices.matching.ignoreCase = true;
+    }
+    int scratchFiles = 0;
+    EXPECT_EQ(
+        EngineAgainstModel(CaseOf(*kind, LineEndRule::CrLf, choices), kSettings[1], &scratchFiles),
+        "");
+    EXPECT_EQ(scratchFiles > 0, row.inPieces) << scratchFiles << " scratch files";
+  }
 }
 
 }  // namespace
