@@ -84,17 +84,6 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
       break;
   }
 
-  // The engine does not yet write other orders, matchings or reports: asking
-  // for them is refused rather than answered with today's output.
-  if (!arguments.choices.Plain()) {
-    env.err(std::string(kName) + ": " +
-            TextOf(env.translate,
-                   "--order, -i, --trim, --fold-width, --skip-empty, --encoding, -c, -d, -u, "
-                   "--removed and --stats are not available in this build") +
-            "\n");
-    return kExitUsage;
-  }
-
   // A folder for the pieces that takes no file is refused before any run,
   // whether or not a run would need pieces.
   if (!arguments.tempDir.empty()) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -477,6 +478,190 @@ TEST(CliProcess, ProgressLinesOfEachEndingByteForByte) {
     const Ended e = CliMain(dir, {"--memory", i + 1 < endings.size() ? "1000" : "40", ending.path});
     EXPECT_EQ(std::regex_replace(e.out, digits, stamp), expected);
   }
+}
+
+// A list with repeats in three spellings of one word: b, B and b again.
+constexpr char kList[] = "b\na\nB\nb\nc\na\nb\n";
+
+// What each order, count and filter writes for kList, from a file and from
+// standard input alike.
+TEST(CliProcess, OrdersCountsAndFilters) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("list.txt");
+  testing::WriteFile(in, kList);
+  struct Case {
+    std::vector<std::string> options;
+    std::string output;
+  } cases[] = {
+      {{}, "c\nb\na\nB\n"},
+      {{"--order", "first"}, "b\na\nB\nc\n"},
+      {{"--order=last"}, "B\nc\na\nb\n"},
+      {{"-c"}, "1\tc\n3\tb\n2\ta\n1\tB\n"},
+      {{"--count", "--order", "count"}, "3\tb\n2\ta\n1\tc\n1\tB\n"},
+      {{"-d"}, "b\na\n"},
+      {{"-u"}, "c\nB\n"},
+      {{"-d", "--order", "first"}, "b\na\n"},
+      {{"--unique", "--order", "first"}, "B\nc\n"},
+      {{"-i", "--order", "first"}, "b\na\nc\n"},
+      {{"-ic"}, "1\tc\n4\tb\n2\ta\n"},
+      {{"-icu"}, "1\tc\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", in});
+    ::unlink((in + msg::kOutputSuffix).c_str());
+    const Ended file = CliMain(dir, args);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(testing::ReadFile(in + msg::kOutputSuffix), c.output);
+    args.back() = "-";
+    const Ended piped =
+        CliMain(dir, args, "printf '" + std::regex_replace(kList, std::regex("\n"), "\\n") + "'");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, c.output) << "standard input to standard output";
+    EXPECT_EQ(testing::ReadFile(in), kList) << "the input is only read";
+  }
+}
+
+// --order first gives what awk '!seen[$0]++' gives, on lists of many repeats.
+TEST(CliProcess, OrderFirstIsAwksSeenOnce) {
+  testing::TempDir dir;
+  std::mt19937 rng(19);
+  for (int round = 0; round < 7; ++round) {
+    std::string input;
+    // The last list is larger than the least budget: with --memory 1M it goes past memory.
+    for (int k = round == 6 ? 300000 : 1 + rng() % 4000; k > 0; --k) {
+      input += "w" + std::to_string(rng() % (round < 3 ? 50 : 3000));
+      if (rng() % 5 == 0) input += " \x80\xff";
+      input += '\n';
+    }
+    const std::string in = dir.Path("in.txt"), awk = dir.Path("awk.txt");
+    testing::WriteFile(in, input);
+    ASSERT_EQ(
+        std::system(("LC_ALL=C awk '!seen[$0]++' " + Quoted(in) + " >" + Quoted(awk)).c_str()), 0);
+    for (const char* memory : {"", "1M"}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " memory " + memory);
+      std::vector<std::string> args{"-q", "--order", "first", "-o", dir.Path("out.txt"), in};
+      if (*memory != '\0') args.insert(args.begin(), {"--memory", memory});
+      const Ended e = CliMain(dir, args);
+      ASSERT_EQ(e.status, 0) << e.err;
+      EXPECT_TRUE(testing::ReadFile(dir.Path("out.txt")) == testing::ReadFile(awk));
+    }
+  }
+}
+
+// The removed copies go to their file in the input's order; a name that is
+// the input, by another spelling, a hard link or a symbolic link, or a link
+// planted where the file goes, is refused before any work; an earlier file of
+// that name survives every failed run.
+TEST(CliProcess, RemovedCopiesAndTheirSafety) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("list.txt"), removed = dir.Path("removed.txt");
+  const std::string out = in + msg::kOutputSuffix;
+  testing::WriteFile(in, kList);
+  {
+    const Ended e = CliMain(dir, {"-q", "--order", "first", "--removed", removed, in});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(testing::ReadFile(out), "b\na\nB\nc\n");
+    EXPECT_EQ(testing::ReadFile(removed), "b\na\nb\n");
+  }
+  ASSERT_EQ(::link(in.c_str(), dir.Path("hard.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(in.c_str(), dir.Path("soft.txt").c_str()), 0);
+  testing::WriteFile(dir.Path("victim.txt"), "not yours");
+  ASSERT_EQ(::symlink(dir.Path("victim.txt").c_str(), dir.Path("planted.txt").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string removedPath;
+    int status;
+  } cases[] = {
+      {"the input by its name", in, 2},
+      {"the input by another spelling", dir.Path("./list.txt"), 1},
+      {"a hard link to the input", dir.Path("hard.txt"), 1},
+      {"a symbolic link to the input", dir.Path("soft.txt"), 1},
+      {"a link planted to another file", dir.Path("planted.txt"), 1},
+      {"the output", out, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(out.c_str());
+    const Ended e = CliMain(dir, {"--removed", c.removedPath, in});
+    EXPECT_EQ(e.status, c.status) << e.err;
+    EXPECT_NE(e.err, "");
+    EXPECT_EQ(testing::ReadFile(in), kList) << "the input untouched";
+    EXPECT_EQ(testing::ReadFile(dir.Path("victim.txt")), "not yours");
+    EXPECT_FALSE(testing::Exists(out)) << "nothing written";
+    EXPECT_EQ(e.out.find(msg::kSorted), std::string::npos) << "refused before any work: " << e.out;
+  }
+  // In a union, a hard link to its second input.
+  testing::WriteFile(dir.Path("second.txt"), "z\n");
+  ASSERT_EQ(::link(dir.Path("second.txt").c_str(), dir.Path("second-hard.txt").c_str()), 0);
+  {
+    const Ended e = CliMain(dir, {"--union", "-o", dir.Path("all.txt"), "--removed",
+                                  dir.Path("second-hard.txt"), in, dir.Path("second.txt")});
+    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_EQ(testing::ReadFile(dir.Path("second.txt")), "z\n");
+    EXPECT_FALSE(testing::Exists(dir.Path("all.txt")));
+  }
+  // An earlier removed file survives a run that fails, before or after reading.
+  testing::WriteFile(removed, "earlier");
+  ASSERT_TRUE(testing::MakeDirectory(out));
+  for (const std::string& input : {dir.Path("gone.txt"), in}) {
+    SCOPED_TRACE(input);
+    const Ended e = CliMain(dir, {"-q", "--removed", removed, input});
+    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_EQ(testing::ReadFile(removed), "earlier");
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "hard.txt", "list.txt", "list.txt" + std::string(msg::kOutputSuffix),
+                       "planted.txt", "removed.txt", "second-hard.txt", "second.txt", "soft.txt",
+                       "stderr", "stdout", "victim.txt"}))
+      << "nothing left behind";
+}
+
+// The summary after the progress lines, on standard error, in the locale's
+// language; its largest line raw in a file, escaped on a terminal.
+TEST(CliProcess, TheSummaryInEachLanguage) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("list.txt");
+  testing::WriteFile(in, "x\n\n\x1b[31mred\nx\n\x1b[31mred\n\x1b[31mred\n\n");
+  struct Case {
+    std::string lang;
+    std::string summary;
+  } cases[] = {
+      {"C", "Summary of " + in +
+                ":\n"
+                "  lines read           7\n"
+                "  distinct lines       2\n"
+                "  lines written        2\n"
+                "  lines removed        5\n"
+                "  empty lines dropped  2\n"
+                "  largest group        3 copies of \"\x1b[31mred\"\n"},
+      {"zh_CN.UTF-8", in + " 的统计：\n"
+                           "  读入的行      7\n"
+                           "  不同的行      2\n"
+                           "  写出的行      2\n"
+                           "  去掉的行      5\n"
+                           "  丢弃的空行    2\n"
+                           "  最大的一组    3 份：“\x1b[31mred”\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const Ended e = InLocale(dir, c.lang, {"--stats", "--skip-empty", "-o", "-", in});
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.out, "x\n\x1b[31mred\n");
+    const size_t summary = e.err.find(c.summary);
+    ASSERT_NE(summary, std::string::npos) << e.err;
+    EXPECT_EQ(summary + c.summary.size(), e.err.size()) << "the summary comes last";
+    EXPECT_EQ(Messages(e.err.substr(0, summary)).size(), 6u) << "after the progress lines";
+  }
+  const Ended terminal = OnTerminal({"--stats", "-q", "--skip-empty", in}, {{"LC_ALL", "C"}});
+  EXPECT_EQ(terminal.status, 0) << terminal.out;
+  EXPECT_EQ(terminal.out.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
+  EXPECT_NE(terminal.out.find("3 copies of \"\\x1B[31mred\""), std::string::npos) << terminal.out;
 }
 
 }  // namespace

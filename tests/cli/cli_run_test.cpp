@@ -454,37 +454,29 @@ TEST(CliRun, MemoryAboveTheAddressSpaceIsLoweredAndSaid) {
   }
 }
 
-// Until the engine writes them, options of order, matching and reports are
-// refused before anything is read or written, never answered with today's output.
-TEST(CliRun, ChoicesTheEngineDoesNotWriteAreRefused) {
-  for (const std::vector<std::string>& options :
-       std::vector<std::vector<std::string>>{{"--order", "first"},
-                                             {"-i"},
-                                             {"--trim"},
-                                             {"--fold-width"},
-                                             {"--skip-empty"},
-                                             {"--encoding", "gbk"},
-                                             {"-c"},
-                                             {"-d"},
-                                             {"-u"},
-                                             {"--removed", "r.txt"},
-                                             {"--stats"}}) {
-    SCOPED_TRACE(::testing::PrintToString(options));
-    testing::TempDir dir;
-    const std::string in = dir.Path("a.txt");
-    testing::WriteFile(in, kInput);
-    std::vector<std::string> args = options;
-    args.push_back(in);
-    const Ran r = RunLine(args);
-    EXPECT_EQ(r.status, kExitUsage);
-    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.progress.empty());
-    EXPECT_FALSE(testing::Exists(Out(in)));
-    EXPECT_FALSE(testing::Exists(dir.Path("r.txt")));
-  }
-  EXPECT_EQ(RunLine({"--order", "sorted", "--encoding", "auto", "-q", "/nonexistent"}).status,
-            kExitFailed)
-      << "the default order and encoding are today's run";
+// Without --union each input is a run of its own, with its own output and
+// summary; with it, one run, one output and one file of removed copies.
+TEST(CliRun, ChoicesApplyToEachRun) {
+  testing::TempDir dir;
+  const std::string a = dir.Path("a.txt"), b = dir.Path("b.txt");
+  testing::WriteFile(a, "b\r\na\r\nb\r\n");
+  testing::WriteFile(b, "y\r\nz\r\ny\r\nY\r\n");
+  const Ran each = RunLine({"-q", "--order", "first", "-c", "--stats", a, b});
+  EXPECT_EQ(each.status, kExitDone) << each.err;
+  EXPECT_EQ(testing::ReadFile(Out(a)), "2\tb\r\n1\ta\r\n");
+  EXPECT_EQ(testing::ReadFile(Out(b)), "2\ty\r\n1\tz\r\n1\tY\r\n");
+  const size_t first = each.err.find("Summary of " + a + ":\n  lines read           3\n");
+  const size_t second = each.err.find("Summary of " + b + ":\n  lines read           4\n");
+  EXPECT_NE(first, std::string::npos) << each.err;
+  EXPECT_NE(second, std::string::npos) << each.err;
+  EXPECT_LT(first, second) << "in the order of the runs";
+
+  const std::string all = dir.Path("all.txt"), removed = dir.Path("removed.txt");
+  const Ran joined = RunLine({"-q", "-i", "--union", "-o", all, "--removed", removed, a, b});
+  EXPECT_EQ(joined.status, kExitDone) << joined.err;
+  EXPECT_EQ(testing::ReadFile(all), "z\r\ny\r\nb\r\na\r\n");
+  EXPECT_EQ(testing::ReadFile(removed), "b\r\ny\r\nY\r\n") << "in the inputs' order";
+  EXPECT_EQ(joined.err, "") << "no summary unless asked";
 }
 
 }  // namespace

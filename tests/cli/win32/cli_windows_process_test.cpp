@@ -176,5 +176,23 @@ TEST(CliWindowsProcess, OutputNameReadsRightInEveryAnsiCodePage) {
   }
 }
 
+// Options as cmd.exe passes them: the list's own order with counts, and case
+// folded by the characters of the list's code page, never inside one: in GBK
+// the second bytes of D4 53 and D4 73 are the letters S and s, yet the two
+// are different characters. The removed copies go to their file, in order.
+TEST(CliWindowsProcess, OrderCountsAndCaseByCharacters) {
+  for (const char* encoding : {"", "--encoding gbk "}) {
+    SCOPED_TRACE(encoding);
+    testing::TempDir dir;
+    testing::WriteFile(dir.Path("in.txt"), "\xD4\x53\r\nA\r\n\xD4\x73\r\na\r\n\xD4\x53\r\n");
+    const Ran ran = RunIn(dir, std::string("-qic --order first ") + encoding +
+                                   "--removed removed.txt -o out.txt in.txt");
+    EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+    EXPECT_EQ(testing::ReadFile(dir.Path("out.txt")), "2\t\xD4\x53\r\n2\tA\r\n1\t\xD4\x73\r\n");
+    EXPECT_EQ(testing::ReadFile(dir.Path("removed.txt")), "a\r\n\xD4\x53\r\n");
+    EXPECT_EQ(ran.out + ran.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace chenglan
