@@ -111,7 +111,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   echo
   echo "sorted, first, count: \`chenglan-dedup-cli --line-ends lf\` with \`--order first\` or \`-c\`;"
   echo "awk: \`LC_ALL=C awk '!seen[\$0]++'\`; sort-uniq-c: \`LC_ALL=C sort -S 50% | LC_ALL=C uniq -c\`;"
-  echo "sorted-$memory and first-$memory: ours with \`--memory $memory\` on the large list."
+  [ "$large_lines" = 0 ] || echo "sorted-$memory and first-$memory: ours with \`--memory $memory\` on the large list."
   echo
   for check in "${checks[@]}"; do echo "- $check"; done
 } >"$report"

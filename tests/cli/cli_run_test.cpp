@@ -365,7 +365,9 @@ TEST(CliRun, HelpAndVersion) {
   EXPECT_EQ(help.status, kExitDone);
   EXPECT_EQ(help.out.rfind("Usage: chenglan-dedup-cli [options] FILE...\n", 0), 0u);
   for (const char* option :
-       {"--line-ends", "--union", "standard input", "--memory", "--temp-dir"}) {
+       {"--line-ends", "--union", "standard input", "--memory", "--temp-dir", "--order O",
+        "-i, --ignore-case", "--trim", "--fold-width", "--skip-empty", "--encoding E",
+        "-c, --count", "-d, --repeated", "-u, --unique", "--removed FILE", "--stats"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find(msg::kOutputSuffix), std::string::npos);

@@ -2,6 +2,7 @@
 // choice by a Windows interface language, and the texts a run prints with it.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,25 @@ TEST(CliTexts, TheChineseHelpNamesTheOutputSuffix) {
   EXPECT_NE(help.find(std::string("“") + messages::kOutputSuffix + "”"), std::string::npos) << help;
   EXPECT_EQ(help.find("%s"), std::string::npos);
   EXPECT_NE(help.find("  -V, --version    显示版本后结束\n"), std::string::npos);
+}
+
+// Every option and value the English help names is named in the Chinese one:
+// a translation that drops one hides it from Chinese users.
+TEST(CliTexts, TheChineseHelpNamesEveryOption) {
+  const std::string english = HelpText({}), chinese = HelpText(TranslateForLanguage(0x0804));
+  const std::regex word("(^|[ ,(])(--?[a-z][a-z0-9-]*)");
+  int options = 0;
+  for (auto it = std::sregex_iterator(english.begin(), english.end(), word);
+       it != std::sregex_iterator(); ++it) {
+    const std::string option = (*it)[2];
+    ++options;
+    EXPECT_NE(chinese.find(option), std::string::npos) << option;
+  }
+  EXPECT_GT(options, 20);
+  for (const char* value : {"sorted", "first", "last", "count", "utf-8", "gbk", "utf-16le",
+                            "utf-16be", "bytes", "auto", "crlf", "lf"}) {
+    EXPECT_NE(chinese.find(value), std::string::npos) << value;
+  }
 }
 
 TEST(CliTexts, TheMeterSaysItsPhaseInTheUsersLanguage) {
