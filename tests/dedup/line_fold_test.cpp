@@ -79,6 +79,16 @@ TEST(LineFold, GbkFoldsOnlyWholeCharacters) {
       {"a lead takes a space with it", kGbk, "t", "x\x81 ", "x\x81 "},
       {"a lead takes a tab with it", kGbk, "t", "x\x81\t", "x\x81\t"},
       {"a lone lead at the end stays", kGbk, "ctw", "A\x81", "a\x81"},
+      {"eight ASCII bytes after a lead", kGbk, "c",
+       "abcdefg\xB0"
+       "ABCDEFGH",
+       "abcdefg\xB0"
+       "Abcdefgh"},
+      {"eight ASCII bytes after a character", kGbk, "c",
+       "abcdef\xB0\xA1"
+       "ABCDEFGH",
+       "abcdef\xB0\xA1"
+       "abcdefgh"},
       {"0x80 and 0xFF are characters of one byte", kGbk, "c",
        "\x80"
        "A\xFF"
@@ -225,17 +235,26 @@ TEST(LineFold, InvalidUtf8PassesByteByByte) {
 }
 
 // Every GBK character whose second byte is an ASCII letter or a backslash, between
-// ASCII letters, under every rule: the letters fold, the character never does.
+// ASCII letters, after one and two other characters, and in words of eight
+// bytes, under case alone and under every rule: the letters fold, the
+// character never does.
 TEST(LineFold, NoGbkCharacterEndingInAnAsciiByteIsTouched) {
-  const FoldRule all = Rule(kGbk, "ctw");
+  const FoldRule caseAlone = Rule(kGbk, "c"), all = Rule(kGbk, "ctw");
+  const std::string other = "\xB0\xA1";  // 啊, whose bytes are both leads
   std::string key;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0x7E; ++trail) {
       const bool letter = (trail >= 'A' && trail <= 'Z') || (trail >= 'a' && trail <= 'z');
       if (!letter && trail != '\\') continue;
       const std::string ch = {static_cast<char>(lead), static_cast<char>(trail)};
-      FoldLine(" X" + ch + "Y" + ch + " ", all, key);
-      ASSERT_EQ(key, "x" + ch + "y" + ch) << std::hex << lead << " " << trail;
+      const std::string line =
+          " X" + ch + "Y" + other + ch + "ABCDEFGH" + other + other + ch + "Z ";
+      const std::string folded =
+          "x" + ch + "y" + other + ch + "abcdefgh" + other + other + ch + "z";
+      FoldLine(line, caseAlone, key);
+      ASSERT_EQ(key, " " + folded + " ") << std::hex << lead << " " << trail;
+      FoldLine(line, all, key);
+      ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
     }
   }
 }

@@ -19,13 +19,14 @@ constexpr uint64_t kEach(uint8_t byte) { return 0x0101010101010101ull * byte; }
 // Eight bytes at a time: a byte is an upper-case letter when it is below 0x80
 // and its low seven bits are at least 'A' and at most 'Z'; no sum carries
 // into the next byte, since each is of seven bits plus less than 0x80.
-inline uint64_t LowerWord(uint64_t w) {
+inline uint64_t UpperLetters(uint64_t w) {
   const uint64_t low = w & kEach(0x7F);
   const uint64_t atLeastA = low + kEach(0x80 - 'A');
   const uint64_t pastZ = low + kEach(0x7F - 'Z');
-  const uint64_t upper = (atLeastA & ~pastZ) & ~w & kEach(0x80);
-  return w | upper >> 2;
+  return (atLeastA & ~pastZ) & ~w & kEach(0x80);  // 0x80 in each capital's byte
 }
+
+inline uint64_t LowerWord(uint64_t w) { return w | UpperLetters(w) >> 2; }
 
 inline void LowerInPlace(std::string& key) {
   char* p = key.data();
@@ -167,10 +168,46 @@ inline char GbkFullWidth(Byte lead, Byte trail) {
   return 0;
 }
 
+// Case alone, in place. An ASCII byte is the second byte of a character when
+// an odd number of lead bytes stands right before it: the first of them
+// begins a character (the byte before it ends one, whether it is a character
+// of one byte or the second byte of two), and they pair up from there. So a
+// line is looked at eight bytes at a time, and only at a capital does the
+// walk look back.
+void LowerGbkInPlace(std::string& key) {
+  char* p = key.data();
+  const size_t size = key.size();
+  auto second = [&](size_t at) {
+    size_t from = at;
+    while (from > 0 && GbkLead(static_cast<Byte>(p[from - 1]))) --from;
+    return (at - from) % 2 == 1;
+  };
+  auto lower = [&](size_t at) {
+    if (static_cast<unsigned>(p[at] - 'A') < 26u && !second(at)) p[at] |= 0x20;
+  };
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (UpperLetters(w) == 0) continue;
+    if ((w & kEach(0x80)) == 0) {
+      // ASCII alone: only its first byte can be the second of a character.
+      const char first = p[i];
+      w = LowerWord(w);
+      std::memcpy(p + i, &w, 8);
+      if (first != p[i] && second(i)) p[i] = first;
+      continue;
+    }
+    for (size_t at = i; at < i + 8; ++at) lower(at);
+  }
+  for (; i < size; ++i) lower(i);
+}
+
 void FoldGbk(std::string_view line, const FoldRule& rule, std::string& key) {
   // Folded in place: a key is never longer than its line, and is written
   // behind where it is read.
   key.assign(line);
+  if (!rule.trim && !rule.foldWidth) return LowerGbkInPlace(key);
   char* p = key.data();
   const size_t size = key.size();
   size_t i = 0;
