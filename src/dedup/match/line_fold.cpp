@@ -276,7 +276,12 @@ bool ValidUtf8Sample(std::string_view s) {
   while (i < size) {
     const Byte c = At(s, i);
     if (c < 0x80) {
+      // ASCII runs eight bytes at a time: a whole list may be looked at.
       ++i;
+      for (uint64_t w; i + 8 <= size; i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & kEach(0x80)) != 0) break;
+      }
       continue;
     }
     size_t length;
