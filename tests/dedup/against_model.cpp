@@ -77,7 +77,7 @@ std::string Describe(const ModelCase& c, const EngineSetting& s) {
     << ", " << kFilters[static_cast<int>(ch.filter)] << (ch.counts ? " -c" : "")
     << (ch.removedPath.empty() ? "" : " --removed") << (ch.stats ? " --stats" : "") << "; budget "
     << s.memoryBudget << " fan-in " << s.mergeFanIn << " reads of " << s.readsOf << " mode "
-    << s.mode;
+    << s.mode << " threads " << s.threads;
   return d.str();
 }
 
@@ -148,7 +148,8 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* 
     names.push_back("scratch");
   }
   options.mergeFanIn = s.mergeFanIn;
-  options.engine.threads = 1;
+  options.engine.threads = s.threads;
+  options.engine.parallelBytes = s.parallelBytes;
   options.choices = c.choices;
   options.ansiIsGbk = [gbk = c.ansiIsGbk] { return gbk; };
   if (!c.choices.removedPath.empty()) {

@@ -29,6 +29,9 @@ struct EngineSetting {
   // A folder on disk for the files, the scratch folder inside it; empty: the
   // files held in memory. Standard input and output are held in memory.
   std::string folder;
+  // The engine's threads, and the content from which its sort uses them.
+  unsigned threads = 1;
+  size_t parallelBytes = size_t{1} << 20;
 };
 
 // Where the engine and the model part (empty when they agree), told for people.

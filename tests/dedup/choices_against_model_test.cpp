@@ -78,6 +78,58 @@ const std::string kGbk =
     "\xB0\x5C\r\n\xB0\x5Cz\r\n\xB0\x5CZ\r\n\xD4\x53\r\n\xD4\x73\r\n\xA3\xA4\r\n$\r\n"
     "\xA1\xE7\r\n\r\n";
 
+// A longer list made at random from a few words, each in any case, with
+// blanks at its ends, full-width letters and empty lines, ends CR LF or LF:
+// many groups of many sizes, and batches and tables that fill and grow.
+std::string Generated(bool gbk) {
+  const std::vector<std::string> words =
+      gbk ? std::vector<std::string>{"apple",
+                                     "\xD6\xD0\xCE\xC4",
+                                     "\x81\x5C"
+                                     "a",
+                                     "\x81\x41",
+                                     "\x81\x61",
+                                     "\xB0\x5C"
+                                     "Z",
+                                     "kiwi",
+                                     ""}
+          : std::vector<std::string>{
+                "apple", "\xE4\xB8\xAD\xE6\x96\x87",   "Banana",
+                "kiwi",  "same-first-sixteen-bytes-x", "same-first-sixteen-bytes-X",
+                ""};
+  const std::vector<std::string> blanks =
+      gbk ? std::vector<std::string>{" ", "\t", "\xA1\xA1"}
+          : std::vector<std::string>{" ", "\t", "\xE3\x80\x80", "\xC2\xA0"};
+  uint64_t state = gbk ? 7 : 11;
+  auto next = [&](uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  std::string list;
+  for (int line = 0; line < 3000; ++line) {
+    if (next(6) == 0) list += blanks[next(blanks.size())];
+    for (const char c : words[next(words.size())]) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      const uint64_t change = letter ? next(8) : 7;
+      const char other = static_cast<char>(c ^ 0x20);
+      if (change == 0 && gbk) {
+        list += "\xA3";
+        list += static_cast<char>(c | 0x80);  // row A3: the full-width letter
+      } else if (change == 0) {
+        const unsigned u = 0xFF00 + static_cast<unsigned char>(c) - 0x20;
+        list += static_cast<char>(0xE0 | u >> 12);
+        list += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        list += static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        list += change < 3 ? other : c;
+      }
+    }
+    if (next(6) == 0) list += blanks[next(blanks.size())];
+    list += next(3) == 0 ? "\n" : "\r\n";
+  }
+  return list;
+}
+
 struct Kind {
   const char* name;
   std::vector<std::string> lists;
@@ -118,6 +170,8 @@ std::vector<Kind> Kinds() {
        false,
        true},
       {"a union after a mark alone", {"\xFE\xFF", Le(kSecondHalf)}, false, true},
+      {"a longer UTF-8 list", {Generated(false)}},
+      {"a longer GBK list", {Generated(true)}},
       {"an empty file", {""}},
       {"a UTF-8 mark alone", {"\xEF\xBB\xBF"}},
       {"a UTF-16 mark alone", {"\xFE\xFF"}},
@@ -131,11 +185,13 @@ std::vector<Kind> Kinds() {
 constexpr LineEndRule kRules[] = {LineEndRule::CrLf, LineEndRule::Lf, LineEndRule::Auto};
 
 // In memory; in pieces under budgets that force many runs, merges of two runs
-// at a time and reads of three bytes; in pieces with whole reads.
-constexpr EngineSetting kSettings[] = {
+// at a time and reads of three bytes; in pieces with whole reads; in memory
+// with the sort on four threads from the smallest content.
+const EngineSetting kSettings[] = {
     {uint64_t{1} << 40, 0, 0, 1},
     {96, 2, 3, 2},
     {256, 0, 0, 1},
+    {uint64_t{1} << 40, 0, 0, 2, "", 4, 64},
 };
 
 // Every order x ignore case, trim, fold width, skip empty x filter x counts x
@@ -245,7 +301,8 @@ TEST(ChoicesAgainstModel, EveryCombinationOverEveryKindOfInput) {
   for (size_t k = 0; k < kinds.size(); ++k) {
     for (size_t i = 0; i < choices.size(); ++i) {
       const LineEndRule inMemory = kRules[(i + k) % 3], inPieces = kRules[(i + k + 1) % 3];
-      runs.push_back({&kinds[k], CaseOf(kinds[k], inMemory, choices[i]), kSettings[0]});
+      runs.push_back(
+          {&kinds[k], CaseOf(kinds[k], inMemory, choices[i]), kSettings[i % 2 == 0 ? 0 : 3]});
       runs.push_back(
           {&kinds[k], CaseOf(kinds[k], inPieces, choices[i]), kSettings[1 + (i / 3) % 2]});
     }
