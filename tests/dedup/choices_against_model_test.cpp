@@ -342,9 +342,9 @@ TEST(ChoicesAgainstModel, ListsLargerThanTheBudgetGoInPieces) {
       {"a UTF-8 file", false, true},        {"a GBK file, another code page", false, true},
       {"UTF-8 with its mark", false, true}, {"UTF-16 LE with its mark", false, false},
       {"standard input", false, false},     {"standard input in a union", false, false},
-      {"a UTF-8 file", true, false},        {"a GBK file, another code page", true, false},
-      {"UTF-8 with its mark", true, false}, {"UTF-16 LE with its mark", true, false},
-      {"standard input", true, false},      {"standard input in a union", true, false},
+      {"a UTF-8 file", true, true},         {"a GBK file, another code page", true, true},
+      {"UTF-8 with its mark", true, true},  {"UTF-16 LE with its mark", true, true},
+      {"standard input", true, true},       {"standard input in a union", true, true},
   };
   const std::vector<Kind> kinds = Kinds();
   for (const Row& row : rows) {

@@ -107,8 +107,6 @@ bool Decode(Input& in, const std::string& path, const LineMatching& matching, bo
   return true;
 }
 
-bool Joinable(TextEncoding a, TextEncoding b) { return IsUtf16(a) == IsUtf16(b); }
-
 FileIdentity IdentityOf(const Job& job, const std::string& path) {
   std::string ignored;
   auto file = job.files.OpenInput(path, ignored);
@@ -144,51 +142,66 @@ bool CheckReportPath(const Job& job, const std::string& report, const FileIdenti
   return true;
 }
 
+bool JoinedEncoding::Add(TextEncoding encoding, bool hasLines, bool hasBytes) {
+  if (hasLines && !linesSeen_) {
+    encoding_ = encoding;
+    linesSeen_ = true;
+  } else if (hasLines && IsUtf16(encoding_) != IsUtf16(encoding)) {
+    return false;
+  } else if (hasBytes && !linesSeen_ && !markSeen_) {
+    encoding_ = encoding;
+    markSeen_ = true;
+  }
+  return true;
+}
+
+std::unique_ptr<InputFile> OpenGroupInput(const Job& job, const std::string& path,
+                                          const FileIdentity& standardOutput,
+                                          DedupOutcome& outcome) {
+  job.log(Join(messages::kDirectory, path), messages::kColourProgress);
+  auto file = job.IsStandard(path) ? job.files.OpenStandardInput(outcome.error)
+                                   : job.files.OpenInput(path, outcome.error);
+  if (!file) {
+    ReadFailed(job, path, outcome);
+    return nullptr;
+  }
+  const FileIdentity identity = file->Identity();
+  if (!job.IsStandard(outcome.outputPath) &&
+      !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
+    WriteFailed(job, outcome);
+    return nullptr;
+  }
+  if (standardOutput.SameFile(identity)) {
+    outcome.error = "cannot write standard output: it is the input " + path;
+    WriteFailed(job, outcome);
+    return nullptr;
+  }
+  if (!CheckReportPath(job, job.options.choices.removedPath, identity, outcome)) return nullptr;
+  return file;
+}
+
 bool ReadGroupContent(const std::vector<std::string>& paths, const Job& job, bool ansiIsGbk,
                       GroupContent& content, DedupOutcome& outcome) {
   const LineMatching& matching = job.options.choices.matching;
   std::vector<Input> inputs;
-  TextEncoding encoding = TextEncoding::Bytes;
-  bool linesSeen = false, markSeen = false;
+  JoinedEncoding joined;
   const FileIdentity standardOutput =
       job.IsStandard(outcome.outputPath) ? job.files.StandardOutputIdentity() : FileIdentity{};
   for (const std::string& path : paths) {
-    job.log(Join(messages::kDirectory, path), messages::kColourProgress);
     auto readFailed = [&] {
       ReadFailed(job, path, outcome);
       return false;
     };
-    auto file = job.IsStandard(path) ? job.files.OpenStandardInput(outcome.error)
-                                     : job.files.OpenInput(path, outcome.error);
-    if (!file) return readFailed();
-    const FileIdentity identity = file->Identity();
-    if (inputs.empty()) content.like = identity;
-    if (!job.IsStandard(outcome.outputPath) &&
-        !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
-      WriteFailed(job, outcome);
-      return false;
-    }
-    if (standardOutput.SameFile(identity)) {
-      outcome.error = "cannot write standard output: it is the input " + path;
-      WriteFailed(job, outcome);
-      return false;
-    }
-    if (!CheckReportPath(job, job.options.choices.removedPath, identity, outcome)) return false;
+    auto file = OpenGroupInput(job, path, standardOutput, outcome);
+    if (!file) return false;
+    if (inputs.empty()) content.like = file->Identity();
     Input input;
     if (!ReadWhole(*file, path, job.options.meter, input, outcome.error)) return readFailed();
     file.reset();
     if (!Decode(input, path, matching, ansiIsGbk, outcome.error)) return readFailed();
-    // The output's encoding: that of the first list with lines; until one
-    // comes, the first mark. Lists of bytes and UTF-16 lists do not join.
-    if (input.size > 0 && !linesSeen) {
-      encoding = input.encoding;
-      linesSeen = true;
-    } else if (input.size > 0 && !Joinable(encoding, input.encoding)) {
+    if (!joined.Add(input.encoding, input.size > 0, input.fileSize > 0)) {
       outcome.error = path + ": a UTF-16 list and a list of bytes cannot be joined";
       return readFailed();
-    } else if (input.fileSize > 0 && !linesSeen && !markSeen) {
-      encoding = input.encoding;
-      markSeen = true;
     }
     inputs.push_back(std::move(input));
   }
@@ -196,7 +209,7 @@ bool ReadGroupContent(const std::vector<std::string>& paths, const Job& job, boo
   std::vector<std::string_view> views;
   for (const Input& in : inputs) views.push_back(in.View());
   content.ends = ResolveLineEnds(job.options.lineEnds, views);
-  content.encoding = encoding;
+  content.encoding = joined.Encoding();
   if (inputs.size() == 1) {
     Input& only = inputs.front();
     content.block = std::move(only.block);

@@ -4,6 +4,7 @@
 // them. Each input keeps the encoding its lines are folded in.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct GroupContent {
   LineEnds ends;
   std::vector<InputSpan> spans;
   FileIdentity like;  // the first input, whose permission bits new files take
+  std::string_view View() const { return {data, size}; }
 };
 
 // The bytes of a list's start that tell whether it is UTF-8.
@@ -37,6 +39,26 @@ inline constexpr size_t kFoldSample = size_t{64} << 10;
 // or standard output where the output goes; the failure said.
 bool CheckReportPath(const Job& job, const std::string& report, const FileIdentity& input,
                      DedupOutcome& outcome);
+
+// The output's encoding, from the inputs in turn: that of the first with
+// lines; until one comes, that of the first with bytes (a mark alone).
+class JoinedEncoding {
+ public:
+  // False when the input cannot join those before: UTF-16 lists join UTF-16
+  // lists of either byte order, lists of bytes those with a UTF-8 mark.
+  bool Add(TextEncoding encoding, bool hasLines, bool hasBytes);
+  TextEncoding Encoding() const { return encoding_; }
+
+ private:
+  TextEncoding encoding_ = TextEncoding::Bytes;
+  bool linesSeen_ = false, markSeen_ = false;
+};
+
+// Logs "目录" and opens the input, refusing an output or a report that would
+// land on it; null when the run failed (said and marked in outcome).
+std::unique_ptr<InputFile> OpenGroupInput(const Job& job, const std::string& path,
+                                          const FileIdentity& standardOutput,
+                                          DedupOutcome& outcome);
 
 // Logs "目录" for each input, checks the output and the report against it,
 // and reads it; false when the run failed (said and marked in outcome).

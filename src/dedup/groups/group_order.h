@@ -3,14 +3,44 @@
 #include <cstdint>
 #include <vector>
 
+#include <charconv>
+#include <string>
+#include <string_view>
+
 #include "dedup_choices.h"
 #include "engine/sorted_lines.h"
 #include "groups/group_table.h"
+#include "output_stage.h"
 
 namespace chenglan {
 
 inline bool Passes(GroupFilter filter, uint64_t copies) {
   return filter == GroupFilter::All || (filter == GroupFilter::Repeated ? copies > 1 : copies == 1);
+}
+
+// Says the counts (lines read, and those not written), asks the mode, and
+// opens the output and, when asked for, the file of removed lines (null
+// otherwise); false when a file could not be had (said).
+inline bool BeginOutput(OutputStage& stage, uint64_t lines, uint64_t written,
+                        const std::string& removedPath, OutputFile*& removed) {
+  stage.Report(lines, lines - written);
+  stage.AskMode();
+  if (!stage.Open()) return false;
+  removed = nullptr;
+  if (!removedPath.empty() && (removed = stage.OpenAlso(removedPath)) == nullptr) return false;
+  stage.MeterWriting(written);
+  return true;
+}
+
+// Appends a written line, after its group's copies and a tab when counts are asked.
+inline void AppendWritten(OutputStage& stage, bool counts, uint64_t copies, std::string_view text) {
+  if (counts) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof(digits) - 1, copies).ptr;
+    *end++ = '\t';
+    stage.AppendPart({digits, static_cast<size_t>(end - digits)});
+  }
+  stage.AppendLine(text);
 }
 
 // The groups that pass the filter, in the order of choices: First, the order

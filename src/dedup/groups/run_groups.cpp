@@ -1,10 +1,11 @@
 #include "groups/run_groups.h"
 
-#include <charconv>
-
 #include "groups/group_input.h"
 #include "groups/group_order.h"
+#include "groups/group_stream.h"
 #include "groups/grouping.h"
+#include "groups/groups_past_memory.h"
+#include "memory_budget.h"
 #include "output_stage.h"
 #include "system/ansi_code_page.h"
 
@@ -52,14 +53,73 @@ void FillStats(const GroupContent& content, const DedupChoices& choices, GroupTa
   }
 }
 
+// What grouping a content of size bytes and at most `lines` lines costs in
+// memory: its bytes, the table as if no line repeated, and the order's own.
+uint64_t InMemoryGroupCost(uint64_t size, uint64_t lines, const DedupChoices& choices) {
+  uint64_t cost = size + kContentPadding +
+                  GroupTable::CostOf(lines, size, LineKeys(choices.matching).Folds()) +
+                  lines * sizeof(uint32_t);
+  if (choices.order == OutputOrder::Sorted || choices.order == OutputOrder::Count) {
+    // The written copies laid out for the engine, and its references.
+    cost += size + lines * (8 + LineRefBytes(size)) + lines * sizeof(uint32_t);
+  }
+  return cost;
+}
+
+// The bytes of the inputs that are files, as they tell them; whether standard
+// input is among them.
+uint64_t KnownBytes(const std::vector<std::string>& paths, const Job& job, bool& standard) {
+  uint64_t known = 0;
+  standard = false;
+  for (const std::string& path : paths) {
+    if (job.IsStandard(path)) {
+      standard = true;
+      continue;
+    }
+    std::string ignored;
+    if (auto file = job.files.OpenInput(path, ignored)) known += file->Size();
+  }
+  return known;
+}
+
 }  // namespace
 
 void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
   const DedupChoices& choices = job.options.choices;
   const ProgressMeter& meter = job.options.meter;
-  GroupContent content;
   const bool ansiIsGbk = job.options.ansiIsGbk ? job.options.ansiIsGbk() : AnsiCodePageIsGbk();
+  const uint64_t budget =
+      job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
+  // Files whose bytes alone would take half the budget are read once, as a
+  // stream, into pieces on disk. Standard input, which tells no size, is read
+  // into memory.
+  bool standard = false;
+  const uint64_t known = KnownBytes(paths, job, standard);
+  if (!standard && known > budget / 2) {
+    PastMemorySource source;
+    source.bytes = known;
+    const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 16 << 20));
+    source.read = [&](const LineSink& line, FoundInputs& found) {
+      return StreamGroupLines(paths, job, ansiIsGbk, block, line, found, outcome);
+    };
+    return GroupPastMemory(source, budget, job, outcome);
+  }
+
+  GroupContent content;
   if (!ReadGroupContent(paths, job, ansiIsGbk, content, outcome)) return;
+  // A content that is read but whose groups may not fit goes to pieces on
+  // disk from memory.
+  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) > budget) {
+    PastMemorySource source;
+    source.bytes = content.size;
+    source.read = [&](const LineSink& line, FoundInputs& found) {
+      ForEachInputLine(content,
+                       [&](size_t, std::string_view text, FoldEncoding fold) { line(text, fold); });
+      found = {content.encoding, content.ends, content.like};
+      return true;
+    };
+    return GroupPastMemory(source, budget, job, outcome);
+  }
 
   if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
   GroupTable table(content.data, LineKeys(choices.matching).Folds());
@@ -71,26 +131,13 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   FillStats(content, choices, table, counts, order.size(), outcome.stats);
 
   OutputStage stage(job, content.like, content.encoding, content.ends.written, outcome);
-  stage.Report(counts.lines, counts.lines - order.size());
-  const int mode = stage.AskMode();
-  if (!stage.Open()) return;
   OutputFile* removed = nullptr;
-  if (!choices.removedPath.empty()) {
-    removed = stage.OpenAlso(choices.removedPath);
-    if (!removed) return;
-  }
-  stage.MeterWriting(order.size());
+  if (!BeginOutput(stage, counts.lines, order.size(), choices.removedPath, removed)) return;
   const auto& groups = table.Groups();
-  if (mode != 0) {
-    char digits[24];
+  if (stage.AskMode() != 0) {
     for (uint32_t g : order) {
       const GroupTable::Group& group = groups[g];
-      if (choices.counts) {
-        char* end = std::to_chars(digits, digits + sizeof(digits) - 1, group.copies).ptr;
-        *end++ = '\t';
-        stage.AppendPart({digits, static_cast<size_t>(end - digits)});
-      }
-      stage.AppendLine({content.data + group.at, group.length});
+      AppendWritten(stage, choices.counts, group.copies, {content.data + group.at, group.length});
     }
   }
   if (removed) {

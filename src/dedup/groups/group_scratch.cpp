@@ -1,0 +1,94 @@
+#include "groups/group_scratch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace chenglan {
+
+Extent ScratchSpace::Append(std::string_view bytes) {
+  if (!file_->Append(bytes)) throw ScratchFailure(file_->Error());
+  const Extent placed{end_, bytes.size()};
+  end_ += bytes.size();
+  return placed;
+}
+
+void RecordWriter::Put(const void* bytes, size_t n) {
+  const char* p = static_cast<const char*>(bytes);
+  bytes_ += n;
+  while (n > 0) {
+    const size_t room = block_ - held_.size();
+    const size_t take = std::min(room, n);
+    held_.append(p, take);
+    p += take;
+    n -= take;
+    if (held_.size() == block_) Flush();
+  }
+}
+
+void RecordWriter::Flush() {
+  if (held_.empty()) return;
+  extents_.push_back(space_->Append(held_));
+  held_.clear();
+}
+
+RecordReader::RecordReader(ScratchSpace& space, std::vector<Extent> extents, size_t buffer,
+                           bool giveBack)
+    : space_(&space),
+      extents_(std::move(extents)),
+      capacity_(std::max<size_t>(buffer, 64)),
+      giveBack_(giveBack) {}
+
+bool RecordReader::Fill() {
+  buffer_.erase(0, at_);
+  at_ = 0;
+  while (extent_ < extents_.size() && buffer_.size() < capacity_) {
+    const Extent& e = extents_[extent_];
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(e.size - inExtent_, capacity_ - buffer_.size()));
+    const size_t had = buffer_.size();
+    buffer_.resize(had + want);
+    size_t got = 0;
+    while (got < want) {
+      const int64_t r =
+          space_->File().ReadAt(e.offset + inExtent_ + got, buffer_.data() + had + got, want - got);
+      if (r <= 0) {
+        throw ScratchFailure(r < 0 ? space_->File().Error() : "scratch space read short");
+      }
+      got += static_cast<size_t>(r);
+    }
+    inExtent_ += want;
+    if (inExtent_ == e.size) {
+      if (giveBack_) space_->File().Release(e.offset, e.size);  // its disk goes back now
+      ++extent_;
+      inExtent_ = 0;
+    }
+  }
+  return buffer_.size() > 0;
+}
+
+bool RecordReader::Get(void* into, size_t n) {
+  char* to = static_cast<char*>(into);
+  size_t done = 0;
+  while (done < n) {
+    if (at_ == buffer_.size() && !Fill()) {
+      if (done == 0) return false;
+      throw ScratchFailure("scratch space holds a record cut short");
+    }
+    const size_t take = std::min(n - done, buffer_.size() - at_);
+    std::memcpy(to + done, buffer_.data() + at_, take);
+    at_ += take;
+    done += take;
+  }
+  return true;
+}
+
+void RecordReader::GetText(std::string& text) {
+  uint64_t n = 0;
+  if (!GetNumber(n)) throw ScratchFailure("scratch space holds a record cut short");
+  text.resize(static_cast<size_t>(n));
+  if (n > 0 && !Get(text.data(), text.size())) {
+    throw ScratchFailure("scratch space holds a record cut short");
+  }
+}
+
+}  // namespace chenglan

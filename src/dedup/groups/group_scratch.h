@@ -1,0 +1,80 @@
+// Records of a run past memory on scratch space: streams of bytes appended in
+// blocks to one scratch file, each stream a list of the places its blocks went,
+// read back in order and given back to the system as they are read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runs/sorted_runs.h"
+#include "system/file_system.h"
+
+namespace chenglan {
+
+struct Extent {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
+// A scratch file that knows its end. Failures throw ScratchFailure.
+class ScratchSpace {
+ public:
+  explicit ScratchSpace(std::unique_ptr<ScratchFile> file) : file_(std::move(file)) {}
+  // Appends bytes at the end: where they went.
+  Extent Append(std::string_view bytes);
+  ScratchFile& File() { return *file_; }
+
+ private:
+  std::unique_ptr<ScratchFile> file_;
+  uint64_t end_ = 0;
+};
+
+// One stream of records, gathered in a block and appended when it is full.
+class RecordWriter {
+ public:
+  RecordWriter(ScratchSpace& space, size_t block) : space_(&space), block_(block) {}
+  void Put(const void* bytes, size_t n);
+  void PutNumber(uint64_t n) { Put(&n, sizeof(n)); }
+  void PutText(std::string_view text) {
+    PutNumber(text.size());
+    Put(text.data(), text.size());
+  }
+  // Appends what the block holds; the stream's places are then whole.
+  void Flush();
+  const std::vector<Extent>& Extents() const { return extents_; }
+  uint64_t Bytes() const { return bytes_; }
+
+ private:
+  ScratchSpace* space_;
+  size_t block_;
+  std::string held_;
+  std::vector<Extent> extents_;
+  uint64_t bytes_ = 0;
+};
+
+// A stream read back in order, in reads of up to buffer bytes; each block
+// given back once read when the stream is read for the last time (giveBack).
+class RecordReader {
+ public:
+  RecordReader(ScratchSpace& space, std::vector<Extent> extents, size_t buffer, bool giveBack);
+  // n bytes into `into`; false at the stream's end (a record cut short throws).
+  bool Get(void* into, size_t n);
+  bool GetNumber(uint64_t& n) { return Get(&n, sizeof(n)); }
+  // A text as PutText wrote it.
+  void GetText(std::string& text);
+
+ private:
+  bool Fill();
+  ScratchSpace* space_;
+  std::vector<Extent> extents_;
+  size_t extent_ = 0;
+  uint64_t inExtent_ = 0;  // bytes of the current extent read
+  std::string buffer_;
+  size_t capacity_;
+  bool giveBack_;
+  size_t at_ = 0;
+};
+
+}  // namespace chenglan

@@ -1,0 +1,283 @@
+#include "groups/groups_past_memory.h"
+
+#include <algorithm>
+#include <memory>
+#include <queue>
+
+#include "groups/group_order.h"
+#include "groups/group_scratch.h"
+#include "groups/group_table.h"
+#include "groups/grouping.h"
+#include "groups/line_hash.h"
+#include "output_stage.h"
+#include "system/path_parts.h"
+
+namespace chenglan {
+namespace {
+
+constexpr size_t kMostPieces = 256;
+constexpr size_t kPiecesWhenUnknown = 64;
+constexpr uint64_t kLargestBlock = uint64_t{1} << 20;
+// Pieces are dealt by a hash of their own, not the table's: the keys of one
+// piece then spread over its table as evenly as the keys of all.
+constexpr uint64_t kPieceSeed = 0x9E3779B97F4A7C15ull;
+
+// A line of a run: its place in the input, its group's copies, its bytes.
+struct RunLine {
+  uint64_t pos = 0;
+  uint64_t copies = 0;
+  std::string text;
+};
+
+// Whether line a is written after line b in the output's order.
+bool WrittenAfter(OutputOrder order, uint64_t aPos, uint64_t aCopies, std::string_view aText,
+                  uint64_t bPos, uint64_t bCopies, std::string_view bText) {
+  switch (order) {
+    case OutputOrder::First:
+    case OutputOrder::Last:
+      return aPos > bPos;
+    case OutputOrder::Count:
+      if (aCopies != bCopies) return aCopies < bCopies;
+      [[fallthrough]];
+    case OutputOrder::Sorted:
+      break;
+  }
+  return aText < bText;  // descending bytes (char_traits compares them unsigned)
+}
+
+class PastMemory {
+ public:
+  PastMemory(uint64_t budget, const Job& job, DedupOutcome& outcome)
+      : budget_(std::max<uint64_t>(budget, 1)),
+        job_(job),
+        choices_(job.options.choices),
+        outcome_(outcome),
+        keys_(choices_.matching) {}
+
+  void Go(const PastMemorySource& source) {
+    const std::string folder = job_.options.tempFolder.empty()
+                                   ? SplitPath(outcome_.outputPath).folder
+                                   : job_.options.tempFolder;
+    auto pieces = job_.files.CreateScratch(folder, outcome_.error);
+    if (!pieces) return WriteFailed(job_, outcome_);
+    auto runs = job_.files.CreateScratch(folder, outcome_.error);
+    if (!runs) return WriteFailed(job_, outcome_);
+    pieces_ = std::make_unique<ScratchSpace>(std::move(pieces));
+    runs_ = std::make_unique<ScratchSpace>(std::move(runs));
+
+    // Each piece about a quarter of the budget: its keys and written copies
+    // then fit in memory however few of its lines repeat.
+    const uint64_t wanted =
+        source.bytes == 0 ? kPiecesWhenUnknown : (source.bytes * 4 + budget_ - 1) / budget_;
+    const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
+    block_ =
+        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (count + 1), 64, kLargestBlock));
+    std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
+    RecordWriter dropped(*runs_, block_);
+    FoundInputs found;
+    const bool read = source.read(
+        [&](std::string_view text, FoldEncoding fold) {
+          const uint64_t pos = lines_++;
+          const std::string_view key = keys_.Key(text, fold, 0);
+          if (keys_.SkipEmpty() && key.empty()) {
+            ++emptyDropped_;
+            dropped.PutNumber(pos);
+            dropped.PutText(text);
+            return;
+          }
+          const uint64_t hash = HashKey(key.data(), key.size(), kPieceSeed);
+          RecordWriter& piece = writers[static_cast<size_t>((hash >> 32) * count >> 32)];
+          piece.PutNumber(pos);
+          const auto f = static_cast<uint8_t>(fold);
+          piece.Put(&f, 1);
+          piece.PutText(text);
+        },
+        found);
+    if (!read) return;
+    for (RecordWriter& w : writers) w.Flush();
+    dropped.Flush();
+    removedRuns_.push_back(dropped.Extents());
+
+    const ProgressMeter& meter = job_.options.meter;
+    if (meter) meter({DedupProgress::Phase::Sorting, 0, count});
+    for (size_t p = 0; p < count; ++p) {
+      GroupPiece(writers[p].Extents());
+      writers[p] = RecordWriter(*pieces_, 1);
+      if (meter) meter({DedupProgress::Phase::Sorting, p + 1, count});
+    }
+    FillStats();
+
+    OutputStage stage(job_, found.like, found.encoding, found.ends.written, outcome_);
+    OutputFile* removed = nullptr;
+    if (!BeginOutput(stage, lines_, written_, choices_.removedPath, removed)) return;
+    if (stage.AskMode() != 0) {
+      Merge(writtenRuns_, true, [&](const RunLine& line) {
+        AppendWritten(stage, choices_.counts, line.copies, line.text);
+      });
+    }
+    if (removed) {
+      Merge(removedRuns_, false, [&](const RunLine& line) { removed->AppendLine(line.text); });
+    }
+    stage.Finish();
+  }
+
+ private:
+  // The groups of one piece: a first reading counts them, a second sends
+  // each line to the written run or the removed one.
+  void GroupPiece(const std::vector<Extent>& extents) {
+    GroupTable table(nullptr, true);
+    std::vector<uint64_t> firstAt;
+    const bool keepLast = choices_.order == OutputOrder::Last;
+    uint64_t pos = 0;
+    std::string text;
+    auto next = [&](RecordReader& reader, std::string_view& key) {
+      if (!reader.GetNumber(pos)) return false;
+      uint8_t fold = 0;
+      if (!reader.Get(&fold, 1)) throw ScratchFailure("scratch space holds a record cut short");
+      reader.GetText(text);
+      key = keys_.Key(text, static_cast<FoldEncoding>(fold), 0);
+      return true;
+    };
+    std::string_view key;
+    {
+      RecordReader reader(*pieces_, extents, block_, false);
+      while (next(reader, key)) {
+        const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
+        GroupTable::Group& group = table.Groups()[g];
+        if (group.copies++ == 0) firstAt.push_back(pos);
+        if (keepLast) group.at = pos;
+      }
+    }
+    // The largest group of the piece: the first to come of those with the most copies.
+    const auto& groups = table.Groups();
+    uint32_t largest = 0;
+    for (uint32_t g = 1; g < groups.size(); ++g) {
+      if (groups[g].copies > groups[largest].copies ||
+          (groups[g].copies == groups[largest].copies && firstAt[g] < firstAt[largest])) {
+        largest = g;
+      }
+    }
+    const bool newLargest =
+        !groups.empty() &&
+        (groups[largest].copies > largestCopies_ ||
+         (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
+    distinct_ += groups.size();
+
+    struct Written {
+      uint64_t pos, copies;
+      size_t at, length;
+    };
+    std::vector<Written> written;
+    std::string copies;  // the written lines' bytes, one after the other
+    RecordWriter removed(*runs_, block_);
+    {
+      RecordReader reader(*pieces_, extents, block_, true);
+      while (next(reader, key)) {
+        const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
+        const GroupTable::Group& group = table.Groups()[g];
+        if (newLargest && g == largest && pos == firstAt[g]) {
+          largestCopies_ = group.copies;
+          largestAt_ = pos;
+          largestLine_ = text;
+        }
+        if (group.at == pos && Passes(choices_.filter, group.copies)) {
+          written.push_back({pos, group.copies, copies.size(), text.size()});
+          copies += text;
+        } else {
+          removed.PutNumber(pos);
+          removed.PutText(text);
+        }
+      }
+    }
+    removed.Flush();
+    removedRuns_.push_back(removed.Extents());
+    auto textOf = [&copies](const Written& w) {
+      return std::string_view(copies).substr(w.at, w.length);
+    };
+    const OutputOrder order = choices_.order;
+    std::sort(written.begin(), written.end(), [&](const Written& a, const Written& b) {
+      return WrittenAfter(order, b.pos, b.copies, textOf(b), a.pos, a.copies, textOf(a));
+    });
+    RecordWriter run(*runs_, block_);
+    for (const Written& w : written) {
+      run.PutNumber(w.pos);
+      run.PutNumber(w.copies);
+      run.PutText(textOf(w));
+    }
+    run.Flush();
+    writtenRuns_.push_back(run.Extents());
+    written_ += written.size();
+  }
+
+  // The runs' lines in the output's order (written) or the input's, to out.
+  template <class Out>
+  void Merge(const std::vector<std::vector<Extent>>& runs, bool written, Out&& out) {
+    const size_t buffer = static_cast<size_t>(
+        std::clamp<uint64_t>(budget_ / 4 / std::max<size_t>(runs.size(), 1), 64, kLargestBlock));
+    std::vector<std::unique_ptr<RecordReader>> readers;
+    std::vector<RunLine> heads(runs.size());
+    auto load = [&](size_t r) {
+      RunLine& line = heads[r];
+      if (!readers[r]->GetNumber(line.pos)) return false;
+      if (written && !readers[r]->GetNumber(line.copies)) {
+        throw ScratchFailure("scratch space holds a record cut short");
+      }
+      readers[r]->GetText(line.text);
+      return true;
+    };
+    const OutputOrder order = written ? choices_.order : OutputOrder::First;
+    auto after = [&](size_t a, size_t b) {
+      const RunLine& x = heads[a];
+      const RunLine& y = heads[b];
+      return WrittenAfter(order, x.pos, x.copies, x.text, y.pos, y.copies, y.text);
+    };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(after)> queue(after);
+    for (size_t r = 0; r < runs.size(); ++r) {
+      readers.push_back(std::make_unique<RecordReader>(*runs_, runs[r], buffer, true));
+      if (load(r)) queue.push(r);
+    }
+    while (!queue.empty()) {
+      const size_t r = queue.top();
+      queue.pop();
+      out(heads[r]);
+      if (load(r)) queue.push(r);
+    }
+  }
+
+  void FillStats() {
+    DedupStats& stats = outcome_.stats;
+    stats.read = lines_;
+    stats.distinct = distinct_;
+    stats.written = written_;
+    stats.removed = lines_ - written_;
+    stats.emptyDropped = emptyDropped_;
+    stats.largestGroup = largestCopies_;
+    stats.largestLine = largestLine_;
+  }
+
+  uint64_t budget_;
+  const Job& job_;
+  const DedupChoices& choices_;
+  DedupOutcome& outcome_;
+  LineKeys keys_;
+  std::unique_ptr<ScratchSpace> pieces_, runs_;
+  size_t block_ = 64;
+  uint64_t lines_ = 0, emptyDropped_ = 0, distinct_ = 0, written_ = 0;
+  uint64_t largestCopies_ = 0, largestAt_ = 0;
+  std::string largestLine_;
+  std::vector<std::vector<Extent>> writtenRuns_, removedRuns_;
+};
+
+}  // namespace
+
+void GroupPastMemory(const PastMemorySource& source, uint64_t budget, const Job& job,
+                     DedupOutcome& outcome) {
+  try {
+    PastMemory(budget, job, outcome).Go(source);
+  } catch (const ScratchFailure& failure) {
+    outcome.error = failure.what();
+    WriteFailed(job, outcome);
+  }
+}
+
+}  // namespace chenglan

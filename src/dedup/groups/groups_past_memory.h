@@ -1,0 +1,36 @@
+// Groups of lists larger than memory. The lines are dealt by the hash of their
+// keys into pieces on scratch space, as records of their place in the input
+// and their bytes, so that every copy of a group lands in one piece. Each
+// piece is then grouped in memory, holding one copy of each of its keys: its
+// written groups go to a run on disk in the output's order, its other lines
+// to a run in the input's order. A merge of the runs writes the output, and
+// another the removed lines.
+#pragma once
+#include <functional>
+#include <string_view>
+
+#include "dedup_steps.h"
+#include "groups/group_input.h"
+
+namespace chenglan {
+
+// What reading the inputs found, for the output.
+struct FoundInputs {
+  TextEncoding encoding = TextEncoding::Bytes;
+  LineEnds ends;
+  FileIdentity like;
+};
+
+using LineSink = std::function<void(std::string_view text, FoldEncoding fold)>;
+
+// Where the lines come from: read tells each line to the sink in the input's
+// order and fills found; false when the run failed (said and marked).
+struct PastMemorySource {
+  std::function<bool(const LineSink& line, FoundInputs& found)> read;
+  uint64_t bytes = 0;  // about how many bytes the lines have; 0 when unknown
+};
+
+void GroupPastMemory(const PastMemorySource& source, uint64_t budget, const Job& job,
+                     DedupOutcome& outcome);
+
+}  // namespace chenglan

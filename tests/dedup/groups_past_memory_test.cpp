@@ -1,0 +1,223 @@
+// Runs with choices past memory: lines dealt into pieces on scratch space by
+// their keys, each piece grouped alone, the runs merged. Under budgets of a
+// few bytes every input kind must give the bytes the run in memory gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "choppy_file_system.h"
+#include "memory_file_system.h"
+#include "run_dedup.h"
+#include "run_log.h"
+
+namespace chenglan {
+namespace {
+
+using namespace std::string_literals;
+using testing::Answer;
+using testing::ProgressRecorder;
+
+struct Input {
+  std::string name;
+  std::vector<std::string> lists;  // "-" first: standard input
+  std::string standardInput;
+  LineEndRule rule;
+};
+
+// Lines of many groups; the first ends with CR LF, most others with LF. More
+// than the first bytes read at once to tell the list's encoding, so that the
+// lines after them are cut where blocks end.
+std::string Many() {
+  std::string list;
+  for (int i = 0; i < 12000; ++i) {
+    list += "k" + std::to_string(i * 37 % 211) + (i == 0 || i % 7 == 3 ? "\r\n" : "\n");
+  }
+  return list;
+}
+
+// Lone CRs and LFs inside lines, wherever a block may end.
+std::string CrLfLines() {
+  std::string list;
+  for (int i = 0; i < 4000; ++i)
+    list += "a\rb\r\nA\rB\r\nc\nd" + std::to_string(i % 9) + "\r\n\r\n";
+  return list + "z\r";
+}
+
+const Input kInputs[] = {
+    {"a file of many groups", {"many"}, "", LineEndRule::Auto},
+    {"CR LF lines with lone CRs and LFs", {"crlf"}, "", LineEndRule::CrLf},
+    {"a union with standard input", {"crlf", "-", "many"}, "B\r\nb\r\nlast", LineEndRule::Auto},
+    {"standard input alone", {"-"}, "x\ny\nX\n\nY\nx", LineEndRule::Lf},
+    {"UTF-16 LE and BE joined", {"le", "be"}, "", LineEndRule::Auto},
+    {"a line longer than the budget", {"long"}, "", LineEndRule::Auto},
+    {"an empty list", {"empty"}, "", LineEndRule::Auto},
+    {"marks alone", {"mark8", "mark16"}, "", LineEndRule::CrLf},
+};
+
+struct Ran {
+  DedupOutcome outcome;
+  std::string output, removed;
+  std::vector<std::string> log;
+  int scratchFiles = 0;
+};
+
+Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_t readsOf) {
+  testing::MemoryFileSystem memory;
+  memory.files = {{"many", Many()},
+                  {"crlf", CrLfLines()},
+                  {"mark8", "\xEF\xBB\xBF"},
+                  {"mark16", "\xFE\xFF"},
+                  {"le",
+                   "\xFF\xFE"
+                   "B\0\r\0\n\0b\0\n\0\x00\x4E\r\0\n\0"s},
+                  {"be", "\xFE\xFF\0b\0\n\x4E\x00\0\n\0b"s},
+                  {"long", "s\n" + std::string(5000, 'L') + "\ns\n" + std::string(5000, 'L')},
+                  {"empty", ""},
+                  {"out", "earlier"}};
+  memory.standardInput = in.standardInput;
+  testing::ChoppyFileSystem files(memory, readsOf);
+  ProgressRecorder log;
+  DedupOptions options{.progress = log.Sink(),
+                       .files = &files,
+                       .outputPath = "out",
+                       .lineEnds = in.rule,
+                       .standardStreams = true,
+                       .memoryBudget = budget,
+                       .tempFolder = "scratch"};
+  options.choices = choices;
+  options.engine.threads = 1;
+  Ran ran;
+  ran.outcome = in.lists.size() == 1 ? RunDedup(in.lists[0], Answer(1), Answer(0), options)
+                                     : RunDedupUnion(in.lists, Answer(1), Answer(0), options);
+  ran.output = memory.files["out"];
+  ran.removed = memory.files["removed"];
+  ran.log = log.Messages();
+  ran.scratchFiles = files.scratchFiles;
+  return ran;
+}
+
+TEST(GroupsPastMemory, EveryInputKindAsInMemory) {
+  for (const Input& in : kInputs) {
+    for (OutputOrder order :
+         {OutputOrder::Sorted, OutputOrder::First, OutputOrder::Last, OutputOrder::Count}) {
+      for (GroupFilter filter : {GroupFilter::All, GroupFilter::Repeated, GroupFilter::Unique}) {
+        DedupChoices choices;
+        choices.order = order;
+        choices.filter = filter;
+        choices.counts = filter != GroupFilter::Unique;
+        choices.matching.ignoreCase = order != OutputOrder::Sorted;
+        choices.matching.skipEmpty = order == OutputOrder::Last;
+        choices.removedPath = "removed";
+        choices.stats = true;
+        const Ran memory = RunWith(in, choices, 0, 0);
+        ASSERT_EQ(memory.outcome.status, DedupOutcome::Status::Done) << memory.outcome.error;
+        EXPECT_EQ(memory.scratchFiles, 0);
+        for (uint64_t budget : {8, 64, 700, 4000}) {
+          for (size_t readsOf : {0, 3}) {
+            SCOPED_TRACE(in.name + ", order " + std::to_string(static_cast<int>(order)) +
+                         ", filter " + std::to_string(static_cast<int>(filter)) + ", budget " +
+                         std::to_string(budget) + ", reads of " + std::to_string(readsOf));
+            const Ran pieces = RunWith(in, choices, budget, readsOf);
+            ASSERT_EQ(pieces.outcome.status, DedupOutcome::Status::Done) << pieces.outcome.error;
+            EXPECT_GT(pieces.scratchFiles, 0);
+            EXPECT_EQ(pieces.output, memory.output);
+            EXPECT_EQ(pieces.removed, memory.removed);
+            EXPECT_EQ(pieces.log, memory.log);
+            EXPECT_EQ(pieces.outcome.duplicates, memory.outcome.duplicates);
+            const DedupStats& a = pieces.outcome.stats;
+            const DedupStats& b = memory.outcome.stats;
+            EXPECT_EQ(a.read, b.read);
+            EXPECT_EQ(a.distinct, b.distinct);
+            EXPECT_EQ(a.written, b.written);
+            EXPECT_EQ(a.emptyDropped, b.emptyDropped);
+            EXPECT_EQ(a.largestGroup, b.largestGroup);
+            EXPECT_EQ(a.largestLine, b.largestLine);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Scratch space that fails to take more after a few appends, as a full disk.
+class FullScratch final : public ForwardingFileSystem {
+ public:
+  FullScratch(FileSystem& inner, int appends) : ForwardingFileSystem(&inner), appends_(appends) {}
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
+    class Full final : public ScratchFile {
+     public:
+      Full(std::unique_ptr<ScratchFile> inner, int& left) : inner_(std::move(inner)), left_(left) {}
+      bool Append(std::string_view bytes) override { return left_-- > 0 && inner_->Append(bytes); }
+      int64_t ReadAt(uint64_t offset, char* into, size_t n) override {
+        return inner_->ReadAt(offset, into, n);
+      }
+      std::string Error() const override { return "no space left on device"; }
+
+     private:
+      std::unique_ptr<ScratchFile> inner_;
+      int& left_;
+    };
+    auto file = ForwardingFileSystem::CreateScratch(folder, error);
+    return file ? std::make_unique<Full>(std::move(file), appends_) : nullptr;
+  }
+
+ private:
+  int appends_;
+};
+
+TEST(GroupsPastMemory, ScratchSpaceThatRunsOutFailsTheRunAndKeepsEarlierFiles) {
+  for (int appends : {0, 3, 20, 60}) {
+    SCOPED_TRACE(appends);
+    testing::MemoryFileSystem memory;
+    memory.files = {{"many", Many()}, {"out", "earlier"}, {"removed", "earlier removed"}};
+    FullScratch files(memory, appends);
+    ProgressRecorder log;
+    DedupOptions options{
+        .progress = log.Sink(), .files = &files, .outputPath = "out", .memoryBudget = 700};
+    options.choices.order = OutputOrder::First;
+    options.choices.removedPath = "removed";
+    const DedupOutcome outcome = RunDedup("many", Answer(1), Answer(0), options);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
+    EXPECT_EQ(outcome.error, "no space left on device");
+    EXPECT_EQ(log.Messages().back(), "写入失败out");
+    EXPECT_EQ(memory.files["out"], "earlier");
+    EXPECT_EQ(memory.files["removed"], "earlier removed");
+  }
+}
+
+TEST(GroupsPastMemory, ListsThatCannotBeReadFailBeforeAnythingIsWritten) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> lists;
+    std::string failing;
+  } cases[] = {
+      {"UTF-16 of an odd length", {"odd"}, "odd"},
+      {"UTF-16 after bytes", {"many", "le"}, "le"},
+      {"a list that is not there", {"many", "missing"}, "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFileSystem memory;
+    memory.files = {{"many", Many()},
+                    {"odd",
+                     "\xFF\xFE"
+                     "a\0b"s},
+                    {"le",
+                     "\xFF\xFE"
+                     "b\0"s},
+                    {"out", "earlier"}};
+    ProgressRecorder log;
+    DedupOptions options{
+        .progress = log.Sink(), .files = &memory, .outputPath = "out", .memoryBudget = 4};
+    options.choices.order = OutputOrder::Last;
+    const DedupOutcome outcome = RunDedupUnion(c.lists, Answer(1), Answer(0), options);
+    EXPECT_EQ(outcome.status, DedupOutcome::Status::ReadFailed);
+    EXPECT_EQ(log.Messages().back(), "读取失败" + c.failing);
+    EXPECT_EQ(memory.files["out"], "earlier");
+  }
+}
+
+}  // namespace
+}  // namespace chenglan
