@@ -82,6 +82,22 @@ bool RecordReader::Get(void* into, size_t n) {
   return true;
 }
 
+bool RecordReader::GetNumber(uint64_t& n) {
+  n = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    unsigned char byte = 0;
+    if (at_ < buffer_.size()) {
+      byte = static_cast<unsigned char>(buffer_[at_++]);
+    } else if (!Get(&byte, 1)) {
+      if (shift == 0) return false;
+      throw ScratchFailure("scratch space holds a record cut short");
+    }
+    n |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return true;
+  }
+  throw ScratchFailure("scratch space holds a number too long");
+}
+
 void RecordReader::GetText(std::string& text) {
   uint64_t n = 0;
   if (!GetNumber(n)) throw ScratchFailure("scratch space holds a record cut short");

@@ -36,7 +36,15 @@ class RecordWriter {
  public:
   RecordWriter(ScratchSpace& space, size_t block) : space_(&space), block_(block) {}
   void Put(const void* bytes, size_t n);
-  void PutNumber(uint64_t n) { Put(&n, sizeof(n)); }
+  // Seven bits to a byte, the low ones first: the small numbers of records
+  // (lengths, distances between places) take a byte or two.
+  void PutNumber(uint64_t n) {
+    unsigned char bytes[10];
+    size_t k = 0;
+    for (; n >= 0x80; n >>= 7) bytes[k++] = static_cast<unsigned char>(n | 0x80);
+    bytes[k++] = static_cast<unsigned char>(n);
+    Put(bytes, k);
+  }
   void PutText(std::string_view text) {
     PutNumber(text.size());
     Put(text.data(), text.size());
@@ -61,7 +69,8 @@ class RecordReader {
   RecordReader(ScratchSpace& space, std::vector<Extent> extents, size_t buffer, bool giveBack);
   // n bytes into `into`; false at the stream's end (a record cut short throws).
   bool Get(void* into, size_t n);
-  bool GetNumber(uint64_t& n) { return Get(&n, sizeof(n)); }
+  // A number as PutNumber wrote it; false at the stream's end.
+  bool GetNumber(uint64_t& n);
   // A text as PutText wrote it.
   void GetText(std::string& text);
 

@@ -22,6 +22,9 @@ constexpr uint64_t kLargestBlock = uint64_t{1} << 20;
 // piece then spread over its table as evenly as the keys of all.
 constexpr uint64_t kPieceSeed = 0x9E3779B97F4A7C15ull;
 
+// A record keeps the encoding a line is folded in in two bits.
+static_assert(static_cast<int>(FoldEncoding::Bytes) < 4);
+
 // A line of a run: its place in the input, its group's copies, its bytes.
 struct RunLine {
   uint64_t pos = 0;
@@ -74,6 +77,8 @@ class PastMemory {
         static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (count + 1), 64, kLargestBlock));
     std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
     RecordWriter dropped(*runs_, block_);
+    std::vector<uint64_t> last(count, 0);
+    uint64_t droppedLast = 0;
     FoundInputs found;
     const bool read = source.read(
         [&](std::string_view text, FoldEncoding fold) {
@@ -81,16 +86,19 @@ class PastMemory {
           const std::string_view key = keys_.Key(text, fold, 0);
           if (keys_.SkipEmpty() && key.empty()) {
             ++emptyDropped_;
-            dropped.PutNumber(pos);
+            dropped.PutNumber(pos - droppedLast);
+            droppedLast = pos;
             dropped.PutText(text);
             return;
           }
+          // A record: how many lines on from the piece's last, its length and
+          // the encoding it is folded in, its bytes.
           const uint64_t hash = HashKey(key.data(), key.size(), kPieceSeed);
-          RecordWriter& piece = writers[static_cast<size_t>((hash >> 32) * count >> 32)];
-          piece.PutNumber(pos);
-          const auto f = static_cast<uint8_t>(fold);
-          piece.Put(&f, 1);
-          piece.PutText(text);
+          const auto p = static_cast<size_t>((hash >> 32) * count >> 32);
+          writers[p].PutNumber(pos - last[p]);
+          last[p] = pos;
+          writers[p].PutNumber(uint64_t{text.size()} << 2 | static_cast<uint8_t>(fold));
+          writers[p].Put(text.data(), text.size());
         },
         found);
     if (!read) return;
@@ -131,15 +139,20 @@ class PastMemory {
     uint64_t pos = 0;
     std::string text;
     auto next = [&](RecordReader& reader, std::string_view& key) {
-      if (!reader.GetNumber(pos)) return false;
-      uint8_t fold = 0;
-      if (!reader.Get(&fold, 1)) throw ScratchFailure("scratch space holds a record cut short");
-      reader.GetText(text);
-      key = keys_.Key(text, static_cast<FoldEncoding>(fold), 0);
+      uint64_t on = 0, sized = 0;
+      if (!reader.GetNumber(on)) return false;
+      if (!reader.GetNumber(sized)) throw ScratchFailure("scratch space holds a record cut short");
+      pos += on;
+      text.resize(static_cast<size_t>(sized >> 2));
+      if (!text.empty() && !reader.Get(text.data(), text.size())) {
+        throw ScratchFailure("scratch space holds a record cut short");
+      }
+      key = keys_.Key(text, static_cast<FoldEncoding>(sized & 3), 0);
       return true;
     };
     std::string_view key;
     {
+      pos = 0;
       RecordReader reader(*pieces_, extents, block_, false);
       while (next(reader, key)) {
         const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
@@ -170,7 +183,9 @@ class PastMemory {
     std::vector<Written> written;
     std::string copies;  // the written lines' bytes, one after the other
     RecordWriter removed(*runs_, block_);
+    uint64_t removedLast = 0;
     {
+      pos = 0;
       RecordReader reader(*pieces_, extents, block_, true);
       while (next(reader, key)) {
         const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
@@ -184,7 +199,8 @@ class PastMemory {
           written.push_back({pos, group.copies, copies.size(), text.size()});
           copies += text;
         } else {
-          removed.PutNumber(pos);
+          removed.PutNumber(pos - removedLast);
+          removedLast = pos;
           removed.PutText(text);
         }
       }
@@ -217,8 +233,12 @@ class PastMemory {
     std::vector<std::unique_ptr<RecordReader>> readers;
     std::vector<RunLine> heads(runs.size());
     auto load = [&](size_t r) {
+      // Written runs tell each line's place; removed runs how many lines on
+      // from the one before.
       RunLine& line = heads[r];
-      if (!readers[r]->GetNumber(line.pos)) return false;
+      uint64_t pos = 0;
+      if (!readers[r]->GetNumber(pos)) return false;
+      line.pos = written ? pos : line.pos + pos;
       if (written && !readers[r]->GetNumber(line.copies)) {
         throw ScratchFailure("scratch space holds a record cut short");
       }
