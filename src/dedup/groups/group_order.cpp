@@ -22,6 +22,29 @@ uint32_t NumberAt(const char* at) {
   return g;
 }
 
+// The groups in ascending order of their keys, those of equal keys as they
+// came: a counting pass a byte at a time from the lowest, over as many bytes
+// as the largest key has, each pass reading and writing in sequence.
+std::vector<uint32_t> StablyByKey(std::vector<uint64_t> keys, std::vector<uint32_t> groups) {
+  uint64_t most = 0;
+  for (const uint64_t k : keys) most = std::max(most, k);
+  std::vector<uint64_t> keysTo(keys.size());
+  std::vector<uint32_t> groupsTo(groups.size());
+  for (int shift = 0; shift < 64 && (most >> shift) != 0; shift += 8) {
+    size_t at[257] = {};
+    for (const uint64_t k : keys) ++at[(k >> shift & 0xFF) + 1];
+    for (size_t d = 1; d < 257; ++d) at[d] += at[d - 1];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const size_t to = at[keys[i] >> shift & 0xFF]++;
+      keysTo[to] = keys[i];
+      groupsTo[to] = groups[i];
+    }
+    keys.swap(keysTo);
+    groups.swap(groupsTo);
+  }
+  return groups;
+}
+
 }  // namespace
 
 std::vector<uint32_t> SortedByText(const char* content, const GroupTable& table,
@@ -69,17 +92,22 @@ std::vector<uint32_t> WrittenOrder(const char* content, const GroupTable& table,
   switch (choices.order) {
     case OutputOrder::First:
       return chosen;
-    case OutputOrder::Last:
-      std::sort(chosen.begin(), chosen.end(),
-                [&all](uint32_t a, uint32_t b) { return all[a].at < all[b].at; });
-      return chosen;
+    case OutputOrder::Last: {
+      // Where the last copies stand.
+      std::vector<uint64_t> keys(chosen.size());
+      for (size_t i = 0; i < chosen.size(); ++i) keys[i] = all[chosen[i]].at;
+      return StablyByKey(std::move(keys), std::move(chosen));
+    }
     case OutputOrder::Sorted:
       return SortedByText(content, table, chosen, cut, tuning);
     case OutputOrder::Count: {
+      // Fewer copies, a larger key: ties keep the sorted order.
       std::vector<uint32_t> sorted = SortedByText(content, table, chosen, cut, tuning);
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [&all](uint32_t a, uint32_t b) { return all[a].copies > all[b].copies; });
-      return sorted;
+      uint64_t most = 0;
+      for (const uint32_t g : sorted) most = std::max(most, all[g].copies);
+      std::vector<uint64_t> keys(sorted.size());
+      for (size_t i = 0; i < sorted.size(); ++i) keys[i] = most - all[sorted[i]].copies;
+      return StablyByKey(std::move(keys), std::move(sorted));
     }
   }
   return chosen;
