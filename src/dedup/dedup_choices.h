@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace chenglan {
 
@@ -35,18 +36,27 @@ struct LineMatching {
 // those of exactly one.
 enum class GroupFilter : uint8_t { All, Repeated, Unique };
 
+// Another list held against the inputs: only read, never a copy of their
+// lines. Except: the inputs' lines it holds are not written. Intersect: only
+// the inputs' lines it holds are.
+struct OtherList {
+  std::string path;
+  bool intersect = false;
+};
+
 struct DedupChoices {
   OutputOrder order = OutputOrder::Sorted;
   LineMatching matching;
   bool counts = false;  // each written line preceded by its copies and a tab
   GroupFilter filter = GroupFilter::All;
-  std::string removedPath;  // every line not written, in the input's order; none when empty
-  bool stats = false;       // the outcome's stats are wanted, the largest group included
+  std::string removedPath;       // every line not written, in the input's order; none when empty
+  bool stats = false;            // the outcome's stats are wanted, the largest group included
+  std::vector<OtherList> lists;  // in the order they were named
   // Whether the run is today's: then the sort engine runs as it always has.
   bool Plain() const {
     return order == OutputOrder::Sorted && matching.Exact() &&
            matching.encoding == ListEncoding::Auto && !counts && filter == GroupFilter::All &&
-           removedPath.empty() && !stats;
+           removedPath.empty() && !stats && lists.empty();
   }
 };
 
@@ -59,6 +69,9 @@ struct DedupStats {
   uint64_t emptyDropped = 0;  // empty lines dropped by skipEmpty
   uint64_t largestGroup = 0;  // copies in the largest group (the first to come of those)
   std::string largestLine;    // its first copy
+  // For each other list in turn, the inputs' distinct lines it holds: those it
+  // removed (except), or those that survived it (intersect).
+  std::vector<uint64_t> lists;
 };
 
 }  // namespace chenglan

@@ -12,6 +12,9 @@ inline constexpr char kToDeleteSuffix[] = "个成员";
 inline constexpr char kDeleted[] = "删除完毕";
 inline constexpr char kFilePath[] = "文件路径";
 inline constexpr char kFinished[] = "去除完毕";
+// An other list named as it is read (the companion's; the windows name none).
+inline constexpr char kExceptList[] = "排除列表";
+inline constexpr char kIntersectList[] = "交集列表";
 // Failures: nothing is reported as done that failed.
 inline constexpr char kReadFailed[] = "读取失败";
 inline constexpr char kWriteFailed[] = "写入失败";

@@ -75,9 +75,13 @@ std::string Describe(const ModelCase& c, const EngineSetting& s) {
     << (m.skipEmpty ? " --skip-empty" : "") << " encoding "
     << kEncodings[static_cast<int>(m.encoding)] << (c.ansiIsGbk ? " (ANSI GBK)" : " (ANSI not GBK)")
     << ", " << kFilters[static_cast<int>(ch.filter)] << (ch.counts ? " -c" : "")
-    << (ch.removedPath.empty() ? "" : " --removed") << (ch.stats ? " --stats" : "") << "; budget "
-    << s.memoryBudget << " fan-in " << s.mergeFanIn << " reads of " << s.readsOf << " mode "
-    << s.mode << " threads " << s.threads;
+    << (ch.removedPath.empty() ? "" : " --removed") << (ch.stats ? " --stats" : "");
+  for (size_t l = 0; l < c.others.size() && l < ch.lists.size(); ++l) {
+    d << (ch.lists[l].intersect ? " --intersect " : " --except ") << Quoted(c.others[l])
+      << (static_cast<int>(l) == c.otherFromStandardInput ? " (standard input)" : "");
+  }
+  d << "; budget " << s.memoryBudget << " fan-in " << s.mergeFanIn << " reads of " << s.readsOf
+    << " mode " << s.mode << " threads " << s.threads;
   return d.str();
 }
 
@@ -151,6 +155,17 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* 
   options.engine.threads = s.threads;
   options.engine.parallelBytes = s.parallelBytes;
   options.choices = c.choices;
+  for (size_t l = 0; l < c.others.size(); ++l) {
+    if (static_cast<int>(l) == c.otherFromStandardInput) {
+      store.Memory().standardInput = c.others[l];
+      options.standardStreams = true;
+      options.choices.lists[l].path = kStandardStream;
+    } else {
+      names.push_back("list" + std::to_string(l));
+      store.Put(names.back(), c.others[l]);
+      options.choices.lists[l].path = store.PathOf(names.back());
+    }
+  }
   options.ansiIsGbk = [gbk = c.ansiIsGbk] { return gbk; };
   if (!c.choices.removedPath.empty()) {
     store.Put("removed", kEarlier);
@@ -163,11 +178,17 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* 
                                           : RunDedupUnion(paths, mode1, mode2, options);
 
   if (scratchFiles != nullptr) *scratchFiles = files.scratchFiles;
-  const ModelResult model = ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk);
+  const ModelResult model = ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk, c.others);
   std::ostringstream why;
   for (size_t i = 0; i < c.lists.size(); ++i) {
     if (paths[i] != kStandardStream && store.Get("in" + std::to_string(i)) != c.lists[i]) {
       why << "input " << i << " changed\n";
+    }
+  }
+  for (size_t l = 0; l < c.others.size(); ++l) {
+    if (static_cast<int>(l) != c.otherFromStandardInput &&
+        store.Get("list" + std::to_string(l)) != c.others[l]) {
+      why << "other list " << l << " changed\n";
     }
   }
   if (!s.folder.empty()) {
@@ -178,6 +199,14 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* 
   }
   const std::string output = toStandardOutput ? store.Memory().standardOutput : store.Get("out");
   const std::string removed = c.choices.removedPath.empty() ? "" : store.Get("removed");
+  // Other lists beside inputs that do not fit the budget are refused, and
+  // nothing is written.
+  if (outcome.status == DedupOutcome::Status::OutOfMemory && !c.others.empty() &&
+      s.memoryBudget < (uint64_t{1} << 40)) {
+    Differ(why, "output after a refusal", output, toStandardOutput ? "" : kEarlier);
+    if (!c.choices.removedPath.empty()) Differ(why, "removed after a refusal", removed, kEarlier);
+    return why.str();
+  }
   if (model.readFailed) {
     Differ(why, "status (ReadFailed: 1)", static_cast<uint64_t>(outcome.status),
            static_cast<uint64_t>(DedupOutcome::Status::ReadFailed));
@@ -211,6 +240,10 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* 
     Differ(why, "stats: empty dropped", e.emptyDropped, m.emptyDropped);
     Differ(why, "stats: largest group", e.largestGroup, m.largestGroup);
     Differ(why, "stats: largest line", e.largestLine, m.largestLine);
+    Differ(why, "stats: other lists", e.lists.size(), m.lists.size());
+    for (size_t l = 0; l < e.lists.size() && l < m.lists.size(); ++l) {
+      Differ(why, "stats: held by an other list", e.lists[l], m.lists[l]);
+    }
   }
   return why.str();
 }

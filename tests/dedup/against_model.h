@@ -17,6 +17,10 @@ struct ModelCase {
   LineEndRule rule = LineEndRule::CrLf;
   DedupChoices choices;  // a removedPath that is not empty asks for the report
   bool ansiIsGbk = true;
+  // The bytes of choices.lists in turn (their paths are the case's own); the
+  // one at otherFromStandardInput, when there is one, comes from standard input.
+  std::vector<std::string> others;
+  int otherFromStandardInput = -1;
 };
 
 // How the engine is made to work: in memory, or in pieces under a tiny budget

@@ -388,5 +388,104 @@ TEST(ChoicesAgainstModel, AGbkListIsGbkPastItsFirst64KiB) {
   }
 }
 
+// Other lists as people keep them: UTF-8 with LF, UTF-16 from Notepad (a mark,
+// CR LF), GBK with CR LF, UTF-16 BE, an empty list, a mark and an empty line,
+// and a UTF-16 list of an odd length; each holds some of kText's lines under
+// other cases, blanks and widths, a surrogate pair, and lines no input has.
+const std::string kOtherUtf8 =
+    Utf8(u"apple\nBANANA\n\uFF43herry\n\xD835\xDC00x\n\u4E2D\u6587\nnot-in-inputs\n");
+const std::string kOtherNotepad =
+    Le(u"APPLE\r\nbanana\r\n\u3000\u4E2D\u6587\r\n\xD835\xDC00X\r\nlast\r\nnone\r\n");
+const std::string kOtherGbk = "\x81\x41\r\nab\r\n\xB0\x5C\r\nApple\r\n\xA3\xC1\xA3\xC2\r\n";
+const std::string kOtherBe = Be(u"z\r\nsame-first-sixteen-bytes-A\r\n\uFF21pple");
+
+struct Others {
+  const char* name;
+  std::vector<std::string> bytes;
+  std::vector<bool> intersect;
+  bool fromStandardInput = false;  // the first of them
+};
+
+std::vector<Others> OtherListSets() {
+  return {
+      {"except a UTF-8 list", {kOtherUtf8}, {false}},
+      {"intersect a UTF-16 list from Notepad", {kOtherNotepad}, {true}},
+      {"except UTF-8 and GBK", {kOtherUtf8, kOtherGbk}, {false, false}},
+      {"intersect UTF-16 LE and BE", {kOtherNotepad, kOtherBe}, {true, true}},
+      {"except GBK, intersect UTF-8", {kOtherGbk, kOtherUtf8}, {false, true}},
+      {"except an empty list, intersect an empty line", {"", "\xEF\xBB\xBF\r\n"}, {false, true}},
+      {"except a UTF-16 list of an odd length",
+       {"\xFF\xFE"
+        "a"},
+       {false}},
+      {"except UTF-16 from standard input", {kOtherNotepad, kOtherUtf8}, {false, true}, true},
+  };
+}
+
+ModelCase WithOthers(ModelCase c, const Others& others) {
+  for (size_t l = 0; l < others.bytes.size(); ++l) {
+    c.choices.lists.push_back({"", others.intersect[l]});
+  }
+  c.others = others.bytes;
+  if (others.fromStandardInput) c.otherFromStandardInput = 0;
+  return c;
+}
+
+// Every set of other lists against every kind of input, under every order,
+// matching rule and line-end rule, with counts, filters and removed lines
+// turning with them: in memory the model's output, counts and stats; under a
+// tiny budget a refusal that leaves the earlier files, or the same result.
+TEST(ChoicesAgainstModel, OtherListsOverEveryKindOfInput) {
+  const std::vector<Kind> kinds = Kinds();
+  const std::vector<Others> sets = OtherListSets();
+  std::vector<ModelRunCase> runs;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    for (size_t o = 0; o < sets.size(); ++o) {
+      if (sets[o].fromStandardInput && kinds[k].standardInput) continue;
+      for (int i = 0; i < 64; ++i) {
+        DedupChoices choices;
+        choices.order = static_cast<OutputOrder>(i % 4);
+        const int rules = i / 4;
+        choices.matching.ignoreCase = rules & 1;
+        choices.matching.trim = rules & 2;
+        choices.matching.foldWidth = rules & 4;
+        choices.matching.skipEmpty = rules & 8;
+        choices.filter = static_cast<GroupFilter>((i + k) % 3);
+        choices.counts = (i + o) % 2;
+        if ((i + k + o) % 3 == 0) choices.removedPath = "removed";
+        choices.stats = true;
+        const ModelCase c = WithOthers(CaseOf(kinds[k], kRules[(i + k + o) % 3], choices), sets[o]);
+        runs.push_back({&kinds[k], c, kSettings[0]});
+        if (i % 16 == 0) runs.push_back({&kinds[k], c, kSettings[1 + (i / 16) % 2]});
+      }
+    }
+  }
+  ExpectAgreement(runs);
+}
+
+// On disk: the lists untouched, and nothing left beside the run's files.
+TEST(ChoicesAgainstModel, OtherListsOnDiskLeaveNothingBehind) {
+  const std::vector<Kind> kinds = Kinds();
+  const std::vector<Others> sets = OtherListSets();
+  TempDir dir;
+  std::vector<ModelRunCase> runs;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    if (kinds[k].standardInput) continue;
+    for (size_t o = 0; o < sets.size(); ++o) {
+      if (sets[o].fromStandardInput) continue;
+      DedupChoices choices;
+      choices.order = static_cast<OutputOrder>((k + o) % 4);
+      choices.matching.ignoreCase = true;
+      choices.removedPath = "removed";
+      EngineSetting setting = kSettings[0];
+      setting.folder = dir.Path(std::to_string(runs.size()));
+      std::filesystem::create_directory(setting.folder);
+      runs.push_back(
+          {&kinds[k], WithOthers(CaseOf(kinds[k], kRules[o % 3], choices), sets[o]), setting});
+    }
+  }
+  ExpectAgreement(runs);
+}
+
 }  // namespace
 }  // namespace chenglan::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace chenglan::testing {
@@ -265,13 +266,65 @@ std::string WrittenEnd(const std::vector<Decoded>& lists, LineEndRule rule) {
 struct Group {
   size_t first = 0, last = 0;  // line numbers of the first and last copies
   uint64_t copies = 0;
+  std::string characters;  // its key as UTF-8, whatever list it came from
 };
+
+// A key as UTF-8: from the form of UTF-16 (fromForm) its code units, a
+// surrogate pair as the character it stands for; else as it is.
+std::string AsUtf8(const std::string& key, bool fromForm) {
+  if (!fromForm) return key;
+  const std::string units = FormToUnits(key, true);
+  std::string out;
+  for (size_t i = 0; i + 1 < units.size(); i += 2) {
+    char32_t c =
+        static_cast<unsigned char>(units[i]) << 8 | static_cast<unsigned char>(units[i + 1]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < units.size()) {
+      const char32_t low =
+          static_cast<unsigned char>(units[i + 2]) << 8 | static_cast<unsigned char>(units[i + 3]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (c < 0x10000) {
+      out += UnitsToForm(std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)}, true);
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The keys of an other list, as UTF-8; false when it cannot be read.
+bool KeysOfOther(const std::string& bytes, LineEndRule rule, const LineMatching& m, bool ansiIsGbk,
+                 std::set<std::string>& keys) {
+  Decoded d;
+  if (!Decode(bytes, m.encoding, ansiIsGbk, d)) return false;
+  size_t longest = 0;
+  for (const std::string& line : LinesOf(d.text, rule, longest)) {
+    const std::string key = KeyOf(line, d.fold, m);
+    if (m.skipEmpty && key.empty()) continue;
+    keys.insert(AsUtf8(key, Is16(d.encoding)));
+  }
+  return true;
+}
 
 }  // namespace
 
 ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
-                     const DedupChoices& choices, bool ansiIsGbk) {
+                     const DedupChoices& choices, bool ansiIsGbk,
+                     const std::vector<std::string>& others) {
   ModelResult result;
+  std::vector<std::set<std::string>> otherKeys(others.size());
+  for (size_t l = 0; l < others.size(); ++l) {
+    if (!KeysOfOther(others[l], rule, choices.matching, ansiIsGbk, otherKeys[l])) {
+      result.readFailed = true;
+      return result;
+    }
+  }
   // Each list decoded; the output's encoding is that of the first list with
   // lines, or else of the first mark; UTF-16 and bytes do not join.
   std::vector<Decoded> lists;
@@ -321,7 +374,7 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
       continue;
     }
     const auto [it, fresh] = numbers.emplace(key, groups.size());
-    if (fresh) groups.push_back({i, i, 0});
+    if (fresh) groups.push_back({i, i, 0, AsUtf8(key, Is16(encoding))});
     Group& g = groups[it->second];
     g.last = i;
     ++g.copies;
@@ -333,8 +386,20 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
   auto writtenLine = [&](const Group& g) -> const std::string& {
     return lines[last ? g.last : g.first];
   };
+  // A group is held when none of the except lists and every intersect list
+  // holds its characters.
+  result.stats.lists.assign(others.size(), 0);
+  std::vector<bool> held(groups.size(), true);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t l = 0; l < others.size(); ++l) {
+      const bool holds = otherKeys[l].count(groups[g].characters) > 0;
+      result.stats.lists[l] += holds;
+      if (holds != choices.lists[l].intersect) held[g] = false;
+    }
+  }
   std::vector<size_t> written;
   for (size_t g = 0; g < groups.size(); ++g) {
+    if (!held[g]) continue;
     const uint64_t copies = groups[g].copies;
     if (choices.filter == GroupFilter::Repeated && copies < 2) continue;
     if (choices.filter == GroupFilter::Unique && copies != 1) continue;

@@ -27,7 +27,10 @@ struct ModelResult {
 // like any other); ansiIsGbk: what the system's code page is. Lists are told
 // UTF-8 from their whole bytes (the engine looks at their first 64 KiB: keep
 // inputs below that).
+// others: the bytes of choices.lists in turn, each decoded on its own; a
+// line of an other list matches an input's line of the same characters.
 ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
-                     const DedupChoices& choices, bool ansiIsGbk);
+                     const DedupChoices& choices, bool ansiIsGbk,
+                     const std::vector<std::string>& others = {});
 
 }  // namespace chenglan::testing

@@ -47,6 +47,19 @@ class GroupTable {
     return Make(i, tag, key, at, length);
   }
 
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The group of key (whose hash is given), or kNone: no group is made.
+  uint32_t Lookup(std::string_view key, uint64_t hash) const {
+    const uint64_t tag = Tag(hash);
+    for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
+      const uint64_t slot = slots_[i];
+      if (slot == 0) return kNone;
+      if (slot >> 32 == tag && KeyIs(static_cast<uint32_t>(slot - 1), key)) {
+        return static_cast<uint32_t>(slot - 1);
+      }
+    }
+  }
+
   std::vector<Group>& Groups() { return groups_; }
   const std::vector<Group>& Groups() const { return groups_; }
   size_t Count() const { return groups_.size(); }

@@ -5,6 +5,7 @@
 #include "groups/group_stream.h"
 #include "groups/grouping.h"
 #include "groups/groups_past_memory.h"
+#include "groups/other_lists.h"
 #include "memory_budget.h"
 #include "output_stage.h"
 #include "system/ansi_code_page.h"
@@ -88,6 +89,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   const DedupChoices& choices = job.options.choices;
   const ProgressMeter& meter = job.options.meter;
   const bool ansiIsGbk = job.options.ansiIsGbk ? job.options.ansiIsGbk() : AnsiCodePageIsGbk();
+  if (!CheckOtherLists(paths, job, outcome)) return;
   const uint64_t budget =
       job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
   // Files whose bytes alone would take half the budget are read once, as a
@@ -96,6 +98,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   bool standard = false;
   const uint64_t known = KnownBytes(paths, job, standard);
   if (!standard && known > budget / 2) {
+    if (!choices.lists.empty()) return RefuseListsPastMemory(job, budget, outcome);
     PastMemorySource source;
     source.bytes = known;
     const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 16 << 20));
@@ -110,6 +113,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
   if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) > budget) {
+    if (!choices.lists.empty()) return RefuseListsPastMemory(job, budget, outcome);
     PastMemorySource source;
     source.bytes = content.size;
     source.read = [&](const LineSink& line, FoundInputs& found) {
@@ -125,8 +129,11 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   GroupTable table(content.data, LineKeys(choices.matching).Folds());
   const GroupCounts counts =
       GroupContentLines(content, choices.matching, choices.order == OutputOrder::Last, table);
-  const std::vector<uint32_t> order =
+  std::vector<bool> held;
+  if (!HoldAgainstOtherLists(job, ansiIsGbk, content, table, held, outcome)) return;
+  std::vector<uint32_t> order =
       WrittenOrder(content.data, table, choices, content.ends.cut, job.options.engine);
+  KeepHeld(order, held);
   if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
   FillStats(content, choices, table, counts, order.size(), outcome.stats);
 
@@ -143,7 +150,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   if (removed) {
     ForEachRemovedLine(
         content, choices.matching, table,
-        [&](uint32_t g) { return Passes(choices.filter, groups[g].copies); },
+        [&](uint32_t g) { return held[g] && Passes(choices.filter, groups[g].copies); },
         [&](std::string_view text) { removed->AppendLine(text); });
   }
   stage.Finish();

@@ -1,0 +1,185 @@
+#include "groups/other_lists.h"
+
+#include <algorithm>
+
+#include "groups/grouping.h"
+#include "groups/line_hash.h"
+#include "memory_budget.h"
+#include "messages.h"
+
+namespace chenglan {
+namespace {
+
+bool IsLead4(unsigned char c) { return c >= 0xF0 && c <= 0xF4; }
+bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The bytes a list may hold beside the inputs, their groups and the marks.
+uint64_t BudgetOf(const Job& job) {
+  return job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
+}
+
+bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
+                      DedupOutcome& outcome) {
+  job.log(messages::kOutOfMemory, messages::kColourFailure);
+  outcome.status = DedupOutcome::Status::OutOfMemory;
+  outcome.error = "cannot read " + path + ": the inputs and this list exceed the memory budget (" +
+                  std::to_string(budget) + " bytes)";
+  return false;
+}
+
+}  // namespace
+
+void ConvertKeyForm(std::string_view key, bool toForm, std::string& out) {
+  out.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+  const size_t n = key.size();
+  for (size_t i = 0; i < n;) {
+    if (toForm && IsLead4(p[i]) && i + 3 < n && IsCont(p[i + 1]) && IsCont(p[i + 2]) &&
+        IsCont(p[i + 3])) {
+      const uint32_t c = (uint32_t{p[i]} & 0x07) << 18 | (uint32_t{p[i + 1]} & 0x3F) << 12 |
+                         (uint32_t{p[i + 2]} & 0x3F) << 6 | (uint32_t{p[i + 3]} & 0x3F);
+      if (c >= 0x10000 && c <= 0x10FFFF) {
+        const uint32_t v = c - 0x10000;
+        for (const uint32_t unit : {0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF)}) {
+          out.push_back(static_cast<char>(0xE0 | unit >> 12));
+          out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
+          out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+        i += 4;
+        continue;
+      }
+    }
+    // A high surrogate's form (ED A0-AF xx) followed by a low one's (ED B0-BF xx).
+    if (!toForm && i + 5 < n && p[i] == 0xED && (p[i + 1] & 0xF0) == 0xA0 && IsCont(p[i + 2]) &&
+        p[i + 3] == 0xED && (p[i + 4] & 0xF0) == 0xB0 && IsCont(p[i + 5])) {
+      const uint32_t high = (p[i + 1] & 0x0F) << 6 | (p[i + 2] & 0x3F);
+      const uint32_t low = (p[i + 4] & 0x0F) << 6 | (p[i + 5] & 0x3F);
+      const uint32_t c = 0x10000 + (high << 10 | low);
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      i += 6;
+      continue;
+    }
+    out.push_back(static_cast<char>(p[i]));
+    ++i;
+  }
+}
+
+bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job,
+                     DedupOutcome& outcome) {
+  const auto& lists = job.options.choices.lists;
+  size_t standard = static_cast<size_t>(std::count_if(
+      inputs.begin(), inputs.end(), [&](const auto& p) { return job.IsStandard(p); }));
+  const FileIdentity standardOutput =
+      job.IsStandard(outcome.outputPath) ? job.files.StandardOutputIdentity() : FileIdentity{};
+  for (const OtherList& list : lists) {
+    if (job.IsStandard(list.path)) {
+      if (++standard > 1) {
+        outcome.error = "cannot read standard input: it is named more than once";
+        ReadFailed(job, list.path, outcome);
+        return false;
+      }
+      continue;  // read once, when its turn comes; checked then like an input
+    }
+    auto file = job.files.OpenInput(list.path, outcome.error);
+    if (!file) {
+      ReadFailed(job, list.path, outcome);
+      return false;
+    }
+    // A list is only read: an output or removed file on it would lose it.
+    const FileIdentity identity = file->Identity();
+    if (!job.IsStandard(outcome.outputPath) &&
+        !job.files.CheckOutput(outcome.outputPath, identity, outcome.error)) {
+      WriteFailed(job, outcome);
+      return false;
+    }
+    if (standardOutput.SameFile(identity)) {
+      outcome.error = "cannot write standard output: it is the input " + list.path;
+      WriteFailed(job, outcome);
+      return false;
+    }
+    if (!CheckReportPath(job, job.options.choices.removedPath, identity, outcome)) return false;
+  }
+  return true;
+}
+
+bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& inputs,
+                           const GroupTable& table, std::vector<bool>& held,
+                           DedupOutcome& outcome) {
+  const auto& lists = job.options.choices.lists;
+  const size_t groups = table.Count();
+  held.assign(groups, true);
+  if (lists.empty()) return true;
+  const uint64_t budget = BudgetOf(job);
+  // Per group: the last list that held it, and how many intersect lists did.
+  std::vector<uint32_t> lastList(groups, UINT32_MAX);
+  std::vector<uint32_t> intersecting(groups, 0);
+  const uint64_t beside = inputs.size + table.Bytes() + groups * (2 * sizeof(uint32_t) + 1);
+  const bool inputsInForm = IsUtf16(inputs.encoding);
+  outcome.stats.lists.assign(lists.size(), 0);
+  size_t intersectLists = 0;
+  for (uint32_t l = 0; l < lists.size(); ++l) {
+    const OtherList& list = lists[l];
+    intersectLists += list.intersect;
+    uint64_t size = 0;
+    if (!job.IsStandard(list.path)) {
+      std::string ignored;
+      if (auto file = job.files.OpenInput(list.path, ignored)) size = file->Size();
+    }
+    if (beside + size > budget) return RefuseOverBudget(job, list.path, budget, outcome);
+    // The list named in its own words where the inputs' "目录" would stand.
+    const std::string directory = Join(messages::kDirectory, list.path);
+    const std::string named =
+        Join(list.intersect ? messages::kIntersectList : messages::kExceptList, list.path);
+    const ProgressSink log = [&](std::string_view message, int32_t colour) {
+      job.log(message == directory ? std::string_view(named) : message, colour);
+    };
+    const Job listJob{job.mode1Query, job.mode2Query, log, job.files, job.options, job.filePath};
+    GroupContent content;
+    if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome)) return false;
+    if (beside + content.size > budget) return RefuseOverBudget(job, list.path, budget, outcome);
+    const bool convert = inputsInForm != IsUtf16(content.encoding);
+    LineKeys keys(job.options.choices.matching);
+    std::string converted;
+    uint64_t& count = outcome.stats.lists[l];
+    // A list without bytes holds no line (an input without any is one empty line).
+    if (content.size == 0) continue;
+    ForEachInputLine(content, [&](size_t, std::string_view text, FoldEncoding fold) {
+      std::string_view key = keys.Key(text, fold, 0);
+      if (keys.SkipEmpty() && key.empty()) return;
+      if (convert) {
+        ConvertKeyForm(key, inputsInForm, converted);
+        key = converted;
+      }
+      const uint32_t g = table.Lookup(key, HashKey(key.data(), key.size()));
+      if (g == GroupTable::kNone || lastList[g] == l) return;
+      lastList[g] = l;
+      ++count;
+      if (list.intersect) {
+        ++intersecting[g];
+      } else {
+        held[g] = false;
+      }
+    });
+  }
+  for (size_t g = 0; g < groups; ++g) {
+    if (intersecting[g] != intersectLists) held[g] = false;
+  }
+  return true;
+}
+
+void RefuseListsPastMemory(const Job& job, uint64_t budget, DedupOutcome& outcome) {
+  job.log(messages::kOutOfMemory, messages::kColourFailure);
+  outcome.status = DedupOutcome::Status::OutOfMemory;
+  outcome.error =
+      "cannot hold the inputs against other lists: they do not fit the memory budget (" +
+      std::to_string(budget) + " bytes)";
+}
+
+void KeepHeld(std::vector<uint32_t>& order, const std::vector<bool>& held) {
+  std::erase_if(order, [&](uint32_t g) { return !held[g]; });
+}
+
+}  // namespace chenglan
