@@ -248,6 +248,13 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
         return UsageError("--removed needs a file: standard output is the output's");
       choices.removedPath = value;
       removedGiven = true;
+    } else if (IsOption(arg, "--except") || IsOption(arg, "--intersect")) {
+      const bool intersect = arg.starts_with("--intersect");
+      const char* name = intersect ? "--intersect" : "--except";
+      std::string value;
+      if (!TakeValue(args, i, name, value) || value.empty())
+        return UsageError("%s needs a file name", name);
+      choices.lists.push_back({value, intersect});
     } else if (IsOption(arg, "--line-ends")) {
       std::string value;
       if (!TakeValue(args, i, "--line-ends", value))
@@ -306,8 +313,16 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
   }
   if (result.files.empty()) return UsageError("no input file named");
   if (result.unionAll && !outputGiven) return UsageError("--union needs -o OUTPUT");
-  if (std::count(result.files.begin(), result.files.end(), "-") > 1) {
+  const auto standardLists = std::count_if(choices.lists.begin(), choices.lists.end(),
+                                           [](const OtherList& l) { return l.path == "-"; });
+  if (std::count(result.files.begin(), result.files.end(), "-") + standardLists > 1) {
     return UsageError("standard input (-) can be named once");
+  }
+  // Each input's run reads the lists again; standard input can be read once.
+  if (standardLists > 0 && result.files.size() > 1 && !result.unionAll) {
+    return UsageError(
+        "standard input (-) as a list of --except or --intersect with several "
+        "inputs needs --union");
   }
   if (outputGiven && result.files.size() > 1 && !result.unionAll) {
     return UsageError("-o names the output of a single input, and %s were named",
@@ -376,7 +391,18 @@ std::string HelpText(const Translate& translate) {
       "                   output; FILE is neither an input nor the output\n"
       "      --stats      a summary of each run on standard error, after the progress\n"
       "                   lines: lines read, distinct, written, removed, empty lines\n"
-      "                   dropped, and the largest group\n"
+      "                   dropped, and the largest group; with other lists, how many\n"
+      "                   distinct lines each removed or kept\n"
+      "Other lists:\n"
+      "  --except LIST    only the lines that LIST does not hold (repeatable: the\n"
+      "                   lines that none of them holds)\n"
+      "  --intersect LIST only the lines that LIST holds too (repeatable: the lines\n"
+      "                   that every one of them holds)\n"
+      "                   Each LIST is only read, decoded by its own mark and line\n"
+      "                   ends, and matched under the same rule as the inputs (-i,\n"
+      "                   --trim, ...); its lines never count as copies. Order, copy\n"
+      "                   written and counts are the inputs'. - reads standard input\n"
+      "                   (once in all). No output or --removed file may be a LIST\n"
       "Other options:\n"
       "  --mode 1|2       how the output is walked: 1 over the lines (the default),\n"
       "                   2 over the gaps between duplicates; both give the same bytes\n"

@@ -30,7 +30,9 @@ void SayLine(const CliEnvironment& env, const Said& what) {
 }
 
 Said Reason(const DedupOutcome& outcome, const std::string& path, const Translate& translate) {
-  if (outcome.status == DedupOutcome::Status::OutOfMemory) {
+  // A refusal to exceed the budget says why; memory that ran out says only that.
+  if (outcome.status == DedupOutcome::Status::OutOfMemory &&
+      (outcome.error.empty() || outcome.error == "out of memory")) {
     return FilledSaid(TextOf(translate, "%s: out of memory"), {Theirs(path)});
   }
   return outcome.error.empty() ? FilledSaid(TextOf(translate, "%s: failed"), {Theirs(path)})
@@ -114,7 +116,8 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   auto report = [&](const DedupOutcome& outcome, const std::string& name) {
     if (outcome.status == DedupOutcome::Status::Done) {
       if (arguments.choices.stats) {
-        const Said summary = StatsText(outcome.stats, name, env.translate, env.errIsTerminal);
+        const Said summary = StatsText(outcome.stats, name, env.translate, env.errIsTerminal,
+                                       arguments.choices.lists);
         if (env.errSaid) {
           env.errSaid(summary);
         } else {

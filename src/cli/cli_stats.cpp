@@ -43,7 +43,7 @@ std::string ShownLine(std::string_view line, bool escape) {
 }
 
 Said StatsText(const DedupStats& stats, std::string_view name, const Translate& translate,
-               bool escape) {
+               bool escape, const std::vector<OtherList>& lists) {
   Said text =
       FilledSaid(TextOf(translate,
                         "Summary of %s:\n"
@@ -55,11 +55,20 @@ Said StatsText(const DedupStats& stats, std::string_view name, const Translate& 
                  {Theirs(Escaped(name, escape)), Ours(std::to_string(stats.read)),
                   Ours(std::to_string(stats.distinct)), Ours(std::to_string(stats.written)),
                   Ours(std::to_string(stats.removed)), Ours(std::to_string(stats.emptyDropped))});
-  if (stats.largestGroup == 0)
-    return text + Ours(TextOf(translate, "  largest group        none\n"));
-  return text + FilledSaid(TextOf(translate, "  largest group        %s copies of \"%s\"\n"),
-                           {Ours(std::to_string(stats.largestGroup)),
-                            Theirs(ShownLine(stats.largestLine, escape))});
+  if (stats.largestGroup == 0) {
+    text = text + Ours(TextOf(translate, "  largest group        none\n"));
+  } else {
+    text = text + FilledSaid(TextOf(translate, "  largest group        %s copies of \"%s\"\n"),
+                             {Ours(std::to_string(stats.largestGroup)),
+                              Theirs(ShownLine(stats.largestLine, escape))});
+  }
+  for (size_t l = 0; l < lists.size() && l < stats.lists.size(); ++l) {
+    const char* form =
+        lists[l].intersect ? "  kept by intersect %s  %s\n" : "  removed by except %s  %s\n";
+    text = text + FilledSaid(TextOf(translate, form), {Theirs(Escaped(lists[l].path, escape)),
+                                                       Ours(std::to_string(stats.lists[l]))});
+  }
+  return text;
 }
 
 }  // namespace chenglan::cli

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli_texts.h"
 #include "dedup_choices.h"
@@ -21,7 +22,9 @@ std::string ShownLine(std::string_view line, bool escape);
 
 // The summary of the run on name, each line ended by LF: our words, and the
 // name and the line as the user's.
+// lists: the run's other lists, each followed by how many distinct lines it
+// removed (except) or kept (intersect).
 Said StatsText(const DedupStats& stats, std::string_view name, const Translate& translate,
-               bool escape);
+               bool escape, const std::vector<OtherList>& lists = {});
 
 }  // namespace chenglan::cli

@@ -327,6 +327,8 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
                      "a\0\n\0"s);
   testing::WriteFile(in, "x\ny\n");
   testing::WriteFile(aFile, "");
+  const std::string big = dir.Path("big.txt");
+  testing::WriteFile(big, std::string(size_t{3} << 19, '\n'));
   const std::string stdoutFile = dir.Path("stdout");
   struct Case {
     std::vector<std::string> args;
@@ -353,6 +355,11 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
       {{"--union", "-o", dir.Path("u.txt"), wide, in},
        in + "：UTF-16 列表不能与字节列表合并\n",
        in + ": a UTF-16 list and a list of bytes cannot be joined\n",
+       false},
+      {{"--memory", "1M", "--except", big, "-o", dir.Path("u.txt"), in},
+       "无法读取 " + big + "：输入与这个列表超出了内存限额（1048576 字节）\n",
+       "cannot read " + big +
+           ": the inputs and this list exceed the memory budget (1048576 bytes)\n",
        false},
       {{"--temp-dir", aFile, in},
        "--temp-dir: 无法在 " + aFile + " 中创建临时文件：",
@@ -662,6 +669,104 @@ TEST(CliProcess, TheSummaryInEachLanguage) {
   EXPECT_EQ(terminal.status, 0) << terminal.out;
   EXPECT_EQ(terminal.out.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
   EXPECT_NE(terminal.out.find("3 copies of \"\\x1B[31mred\""), std::string::npos) << terminal.out;
+}
+
+// Inputs held against other lists: a UTF-16 list from Notepad and a UTF-8 one
+// matched by characters under -i, each named as it is read and counted in the
+// summary; standard input as a list.
+TEST(CliProcess, ExceptAndIntersectLists) {
+  testing::TempDir dir;
+  const std::string all = dir.Path("all.txt"), used = dir.Path("used.txt");
+  const std::string bounced = dir.Path("bounced.txt"), fresh = dir.Path("fresh.txt");
+  testing::WriteFile(all, "apple\nBanana\n\xE4\xB8\xAD\ncherry\napple\ndate\nelder\n");
+  // "APPLE", "中" in UTF-16 LE behind its mark, CR LF.
+  testing::WriteFile(used,
+                     "\xFF\xFE"
+                     "A\0P\0P\0L\0E\0\r\0\n\0\x2D\x4E\r\0\n\0"s);
+  testing::WriteFile(bounced, "DATE\r\nnobody\r\n");
+  for (const bool chinese : {false, true}) {
+    SCOPED_TRACE(chinese ? "zh_CN" : "C");
+    const Ended e = InLocale(dir, chinese ? "zh_CN.UTF-8" : "C",
+                             {"-i", "--order", "first", "--stats", "--except", used,
+                              "--except=" + bounced, "-o", fresh, all});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(testing::ReadFile(fresh), "Banana\ncherry\nelder\n");
+    const std::vector<std::string> lines = Messages(e.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), msg::kExceptList + used), lines.end()) << e.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), msg::kExceptList + bounced), lines.end())
+        << e.out;
+    const std::string perList =
+        chinese ? "  排除列表 " + used + " 去掉的行  2\n  排除列表 " + bounced + " 去掉的行  1\n"
+                : "  removed by except " + used + "  2\n  removed by except " + bounced + "  1\n";
+    EXPECT_TRUE(e.err.ends_with(perList)) << e.err;
+  }
+  {
+    const Ended e =
+        CliMain(dir, {"--order", "first", "--intersect", "-", "--stats", "-o", fresh, all},
+                "printf 'cherry\\r\\nBanana\\r\\nfig\\r\\n'");
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(testing::ReadFile(fresh), "Banana\ncherry\n");
+    EXPECT_TRUE(e.err.ends_with("  kept by intersect -  2\n")) << e.err;
+  }
+  // Standard input is read once in all.
+  EXPECT_EQ(CliMain(dir, {"--except", "-", "-o", fresh, "-"}).status, 2);
+  EXPECT_EQ(CliMain(dir, {"--except", "-", all, used}).status, 2);
+}
+
+// An output or removed file that is one of the other lists, by name, hard link
+// or symbolic link, and a list that is missing: refused before any work, with
+// the reason; the lists untouched and nothing written.
+TEST(CliProcess, OtherListsAreOnlyReadAndCheckedBeforeAnyWork) {
+  testing::TempDir dir;
+  const std::string in = dir.Path("in.txt"), list = dir.Path("list.txt");
+  const std::string out = dir.Path("out.txt"), removed = dir.Path("removed.txt");
+  testing::WriteFile(in, "a\nb\nc\n");
+  testing::WriteFile(list, "b\n");
+  ASSERT_EQ(::link(list.c_str(), dir.Path("hard.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(list.c_str(), dir.Path("soft.txt").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string reason;  // the start of standard error
+  } cases[] = {
+      {"the output by name", {"--except", list, "-o", list, in}, "chenglan-dedup-cli: cannot "},
+      {"the output as a hard link",
+       {"--intersect", list, "-o", dir.Path("hard.txt"), in},
+       "chenglan-dedup-cli: cannot "},
+      {"the output as a symbolic link",
+       {"--except", list, "-o", dir.Path("soft.txt"), in},
+       "chenglan-dedup-cli: cannot "},
+      {"the removed file by name",
+       {"--except", list, "--removed", list, "-o", out, in},
+       "chenglan-dedup-cli: cannot "},
+      {"the removed file as a hard link",
+       {"--except", list, "--removed", dir.Path("hard.txt"), "-o", out, in},
+       "chenglan-dedup-cli: cannot "},
+      {"the removed file as a symbolic link",
+       {"--intersect", list, "--removed", dir.Path("soft.txt"), "-o", out, in},
+       "chenglan-dedup-cli: cannot "},
+      {"a missing list",
+       {"--except", dir.Path("gone.txt"), "-o", out, in},
+       "chenglan-dedup-cli: cannot open " + dir.Path("gone.txt") + ": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended e = InLocale(dir, "C", c.args);
+    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_EQ(e.err.rfind(c.reason, 0), 0u) << e.err;
+    EXPECT_EQ(testing::ReadFile(list), "b\n") << "the list untouched";
+    EXPECT_EQ(testing::ReadFile(in), "a\nb\nc\n");
+    EXPECT_FALSE(testing::Exists(out));
+    EXPECT_FALSE(testing::Exists(removed));
+    EXPECT_EQ(e.out.find(msg::kDirectory), std::string::npos) << "before any work: " << e.out;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"hard.txt", "in.txt", "list.txt", "soft.txt", "stderr",
+                                             "stdout"}))
+      << "nothing left behind";
 }
 
 }  // namespace
