@@ -455,7 +455,7 @@ TEST(ChoicesAgainstModel, OtherListsOverEveryKindOfInput) {
         if ((i + k + o) % 3 == 0) choices.removedPath = "removed";
         choices.stats = true;
         const ModelCase c = WithOthers(CaseOf(kinds[k], kRules[(i + k + o) % 3], choices), sets[o]);
-        runs.push_back({&kinds[k], c, kSettings[0]});
+        runs.push_back({&kinds[k], c, kSettings[i % 2 == 0 ? 0 : 3]});
         if (i % 16 == 0) runs.push_back({&kinds[k], c, kSettings[1 + (i / 16) % 2]});
       }
     }
