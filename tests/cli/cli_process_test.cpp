@@ -361,6 +361,11 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
        "cannot read " + big +
            ": the inputs and this list exceed the memory budget (1048576 bytes)\n",
        false},
+      {{"--memory", "1M", "--intersect", in, "-o", dir.Path("u.txt"), big},
+       "无法把输入与其他列表对照：输入超出了内存限额（1048576 字节）\n",
+       "cannot hold the inputs against other lists: they do not fit the memory budget (1048576 "
+       "bytes)\n",
+       false},
       {{"--temp-dir", aFile, in},
        "--temp-dir: 无法在 " + aFile + " 中创建临时文件：",
        "--temp-dir: cannot create a scratch file in " + aFile + ": ",
