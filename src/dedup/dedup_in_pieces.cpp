@@ -11,6 +11,7 @@
 
 #include "dedup_steps.h"
 #include "engine/sorted_lines.h"
+#include "form_stream.h"
 #include "memory_budget.h"
 #include "output_stage.h"
 #include "runs/piece_reader.h"
@@ -62,17 +63,11 @@ std::future<PieceReader::Result> ReadAhead(PieceReader& reader, PieceSlot& into,
 
 class PiecesDedup {
  public:
-  PiecesDedup(InputFile& input, std::string_view head, uint64_t budget, const Job& job,
-              const FileIdentity& like, DedupOutcome& outcome)
+  PiecesDedup(FormStream& input, uint64_t budget, const Job& job, DedupOutcome& outcome)
       : input_(input),
-        encoding_(DetectEncoding(head, input.Size())),
-        // A mark belongs to no line: the pieces begin after it.
-        head_(head.substr(MarkOf(encoding_).size())),
-        headBytes_(head.size()),
         budget_(budget),
         end_(CutUnder(job.options.lineEnds)),
         job_(job),
-        like_(like),
         outcome_(outcome),
         options_(job.options) {
     folder_ =
@@ -86,27 +81,24 @@ class PiecesDedup {
     PieceReader& reader = *made;
     const uint64_t pieceLimit = PieceLimit();
     if (options_.meter) {
-      const uint64_t total = input_.Size();
-      reader.onRead = [this, total](uint64_t done) {
-        options_.meter(
-            {DedupProgress::Phase::Reading, done + headBytes_, std::max(done + headBytes_, total)});
+      input_.onRead = [this](uint64_t done, uint64_t total) {
+        options_.meter({DedupProgress::Phase::Reading, done, total});
       };
     }
     PieceReader::Result result = reader.Next(slots[0], nullptr);
-    if (result == PieceReader::Result::Failed) return ReadFailed(reader.Error());
+    if (result == PieceReader::Result::Failed) return ReportFailure(input_, job_, outcome_);
     if (result == PieceReader::Result::Piece && reader.Done(slots[0])) {
       // The whole file in one piece after all (its lines are long): as in memory.
       slots[1] = PieceSlot();
-      if (!ReadAsOpened(reader)) return;
-      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, encoding_, {end_, Written(reader)},
-                           job_, like_, outcome_);
+      SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, input_.Encoding(),
+                           {end_, Written()}, job_, input_.Like(), outcome_);
       return;
     }
     scratch_ = job_.files.CreateScratch(folder_, outcome_.error);
     if (!scratch_) return WriteFailed(job_, outcome_);
     SortedRunWriter writer(*scratch_, RunBlock());
     for (size_t cur = 0; result != PieceReader::Result::End; cur = 1 - cur) {
-      if (result == PieceReader::Result::Failed) return ReadFailed(reader.Error());
+      if (result == PieceReader::Result::Failed) return ReportFailure(input_, job_, outcome_);
       PieceSlot& slot = slots[cur];
       PieceSlot& other = slots[1 - cur];
       bool written = true;
@@ -114,7 +106,7 @@ class PiecesDedup {
         writer.BeginLongLine();
         const bool read = reader.StreamLongLine(
             slot, [&](std::string_view part) { written = written && writer.AppendPart(part); });
-        if (!read) return ReadFailed(reader.Error());
+        if (!read) return ReportFailure(input_, job_, outcome_);
         written = written && writer.EndLongLine(runs_);
         ++lines_;
         if (!written) return ScratchFailed();
@@ -129,17 +121,16 @@ class PiecesDedup {
       result = ahead.get();
       if (!written) return ScratchFailed();
     }
-    if (!ReadAsOpened(reader)) return;
     slots[0] = PieceSlot();
     slots[1] = PieceSlot();
-    written_ = Written(reader);
+    written_ = Written();
     Merge();
   }
 
  private:
-  LineEnd Written(const PieceReader& reader) const {
-    return WrittenUnder(options_.lineEnds, reader.FirstEnd());
-  }
+  // Once the input is read: the first line end of its own bytes (not one
+  // that ends an input's last line) decides.
+  LineEnd Written() const { return WrittenUnder(options_.lineEnds, input_.FirstEnd()); }
 
   // Two pieces at a time, one read while the other is sorted; each costs its
   // bytes and a 12-byte reference per line.
@@ -156,7 +147,7 @@ class PiecesDedup {
       const size_t perLine = LineRefBytes(pieceLimit);
       const size_t chunk =
           static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
-      auto reader = std::make_unique<PieceReader>(input_, head_, end_, pieceLimit, perLine, chunk,
+      auto reader = std::make_unique<PieceReader>(input_, "", end_, pieceLimit, perLine, chunk,
                                                   kContentPadding);
       try {
         slots[0].block = Block(reader->SlotBytes());
@@ -173,26 +164,6 @@ class PiecesDedup {
 
   LargeBlock Block(size_t bytes) const {
     return options_.pieceBlocks ? options_.pieceBlocks(bytes) : LargeBlock(bytes);
-  }
-
-  // Whether the input was read to its end with as many bytes as it had when it
-  // was opened, and unchanged since: else its last piece may be torn.
-  bool ReadAsOpened(const PieceReader& reader) {
-    const uint64_t told = input_.Size();
-    if (told != 0 && headBytes_ + reader.BytesRead() != told) {
-      ReadFailed(ChangedWhileRead(job_.filePath));
-      return false;
-    }
-    if (!input_.Unchanged()) {
-      ReadFailed(input_.Error());
-      return false;
-    }
-    return true;
-  }
-
-  void ReadFailed(const std::string& error) {
-    outcome_.error = error;
-    chenglan::ReadFailed(job_, job_.filePath, outcome_);
   }
 
   void ScratchFailed() {
@@ -259,7 +230,7 @@ class PiecesDedup {
     // gives): a button changed during the merge does not count. Both modes
     // give the same bytes, so only an output left empty (neither checked)
     // could differ from asking after the sort.
-    OutputStage stage(job_, like_, encoding_, written_, outcome_);
+    OutputStage stage(job_, input_.Like(), input_.Encoding(), written_, outcome_);
     const int mode = stage.AskMode();
     if (!stage.Open()) return;
     uint64_t distinct = 0;
@@ -300,15 +271,11 @@ class PiecesDedup {
     }
   }
 
-  InputFile& input_;
-  TextEncoding encoding_;
-  std::string head_;  // the first bytes read, after the mark
-  size_t headBytes_;  // and before
+  FormStream& input_;
   uint64_t budget_;
   LineEnd end_;                      // where lines are cut
   LineEnd written_ = LineEnd::CrLf;  // what ends them in the output
   const Job& job_;
-  const FileIdentity& like_;
   DedupOutcome& outcome_;
   const DedupOptions& options_;
   std::string folder_;
@@ -319,9 +286,8 @@ class PiecesDedup {
 
 }  // namespace
 
-void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, const Job& job,
-                   const FileIdentity& like, DedupOutcome& outcome) {
-  PiecesDedup(input, head, budget, job, like, outcome).Go();
+void DedupInPieces(FormStream& input, uint64_t budget, const Job& job, DedupOutcome& outcome) {
+  PiecesDedup(input, budget, job, outcome).Go();
 }
 
 }  // namespace chenglan

@@ -32,6 +32,14 @@ std::string Join(std::string_view a, std::string_view b);
 void ReadFailed(const Job& job, const std::string& path, DedupOutcome& outcome);
 void WriteFailed(const Job& job, DedupOutcome& outcome);
 
+// Says "目录" and opens the input (standard input where the job names it so).
+// An output that is this input, or that no file can replace, is refused
+// before any work (writeFailed). Null with error set when it fails.
+std::unique_ptr<InputFile> OpenRunInput(const Job& job, const std::string& path,
+                                        const std::string& outputPath,
+                                        const FileIdentity& standardOutput, std::string& error,
+                                        bool& writeFailed);
+
 // Sorts the lines of data (size bytes followed by the engine's padding, in
 // the encoding's sortable form) and writes the output: the run from "排序完毕"
 // to its last line.
@@ -44,10 +52,10 @@ uint64_t InMemoryCost(uint64_t size, uint64_t lines);
 // The lines a content has at most under every rule: one more than its LFs.
 uint64_t LinesAtMost(std::string_view content);
 
-// A file larger than the budget: sorted runs on disk, merged into the output.
-// head: the file's first bytes (up to 3), already read from input. Lines are
-// cut as the run's rule says, in one reading of the input.
-void DedupInPieces(InputFile& input, std::string_view head, uint64_t budget, const Job& job,
-                   const FileIdentity& like, DedupOutcome& outcome);
+class FormStream;
+// Inputs whose sort may not fit the budget: sorted runs on disk, merged into
+// the output, in one reading of the inputs; when they end within the first
+// piece, that piece is sorted in memory instead.
+void DedupInPieces(FormStream& input, uint64_t budget, const Job& job, DedupOutcome& outcome);
 
 }  // namespace chenglan

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "form_stream.h"
 #include "line_model.h"
 #include "memory_file_system.h"
 #include "messages.h"
@@ -15,7 +16,6 @@
 #include "run_log.h"
 #include "temp_dir.h"
 #include "text/text_encoding.h"
-#include "text/utf16_input.h"
 
 namespace chenglan {
 namespace {
@@ -272,48 +272,42 @@ TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
   }
 }
 
-TEST(TextEncoding, UTF16IsDecodedAsItIsReadAndTheReadersMemoryIsNotWritten) {
+// A list is read once, into the reader's memory, as the form the engine sorts:
+// the mark taken off, UTF-16 decoded on the way, whatever room each read has
+// (a code unit's form cut between two reads too).
+TEST(TextEncoding, UTF16IsDecodedAsItIsReadIntoTheReadersMemory) {
   testing::MemoryFileSystem memory;
   struct Case {
     std::string bytes;
-    bool decoded;
-  } cases[] = {{Le(u"中\r\nab"), true},
-               {Be(u"中\r\nab"), true},
-               {"\xFF\xFE"
-                "a",
-                false},
+    std::string form;
+    TextEncoding encoding;
+  } cases[] = {{Le(u"中\r\nab"), "\xE4\xB8\xAD\r\nab", TextEncoding::Utf16Le},
+               {Be(u"中\r\nab"), "\xE4\xB8\xAD\r\nab", TextEncoding::Utf16Be},
                {"\xEF\xBB\xBF"
                 "ab",
-                false},
-               {"ab\r\n", false},
-               {"", false}};
+                "ab", TextEncoding::Utf8Marked},
+               {"ab\r\n", "ab\r\n", TextEncoding::Bytes},
+               {"", "", TextEncoding::Bytes}};
+  const ProgressSink log = [](std::string_view, int32_t) {};
+  const ModeQuery none = Answer(0);
+  const DedupOptions options;
+  const Job job{none, none, log, memory, options, "f"};
+  const std::vector<std::string> paths = {"f"};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    memory.files["f"] = c.bytes;
-    std::string error;
-    auto file = memory.OpenInput("f", error);
-    std::string form;
-    Utf16Input input(*file, [&form](uint64_t capacity) {
-      form.assign(capacity, '\0');
-      return form.data();
-    });
-    std::string raw;
-    uint64_t size = 0;
-    ASSERT_TRUE(ReadToEnd(
-        input, "f",
-        [&raw](uint64_t capacity, uint64_t) {
-          raw.assign(capacity, 'P');
-          return raw.data();
-        },
-        size, error))
-        << error;
-    EXPECT_EQ(size, c.bytes.size());
-    EXPECT_EQ(input.Decoded(), c.decoded);
-    if (c.decoded) {
-      EXPECT_EQ(raw, std::string(raw.size(), 'P')) << "the reader's memory is left alone";
-      EXPECT_EQ(form.substr(0, input.FormSize()), "\xE4\xB8\xAD\r\nab");
-    } else {
-      EXPECT_EQ(raw.substr(0, size), c.bytes);
+    for (const size_t room : {1, 2, 5, 16, 4096}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " + std::to_string(room));
+      memory.files["f"] = c.bytes;
+      FormStream input(paths, job, "out", LineEnd::CrLf);
+      std::string form;
+      std::string into(room, 'P');
+      for (int64_t got; (got = input.Read(into.data(), room)) != 0;) {
+        ASSERT_GT(got, 0) << input.Error();
+        ASSERT_LE(static_cast<size_t>(got), room);
+        form.append(into.data(), static_cast<size_t>(got));
+      }
+      EXPECT_EQ(form, c.form);
+      EXPECT_EQ(input.Encoding(), c.encoding);
+      EXPECT_EQ(input.BytesRead(), c.bytes.size());
     }
   }
 }

@@ -18,6 +18,19 @@ class ChoppyFileSystem final : public ForwardingFileSystem {
   int scratchFiles = 0;
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    return Chopped(inner_.OpenInput(path, error));
+  }
+  std::unique_ptr<InputFile> OpenStandardInput(std::string& error) override {
+    return Chopped(inner_.OpenStandardInput(error));
+  }
+  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
+                                             std::string& error) override {
+    ++scratchFiles;
+    return inner_.CreateScratch(folder, error);
+  }
+
+ private:
+  std::unique_ptr<InputFile> Chopped(std::unique_ptr<InputFile> real) {
     class Choppy final : public InputFile {
      public:
       Choppy(std::unique_ptr<InputFile> real, size_t most) : real_(std::move(real)), most_(most) {}
@@ -30,17 +43,10 @@ class ChoppyFileSystem final : public ForwardingFileSystem {
       std::unique_ptr<InputFile> real_;
       size_t most_;
     };
-    auto real = inner_.OpenInput(path, error);
     if (!real || readsOf_ == 0) return real;
     return std::make_unique<Choppy>(std::move(real), readsOf_);
   }
-  std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
-                                             std::string& error) override {
-    ++scratchFiles;
-    return inner_.CreateScratch(folder, error);
-  }
 
- private:
   size_t readsOf_;
 };
 
