@@ -333,6 +333,56 @@ TEST(CliOutOfMemory, AMemoryLargerThanTheAddressSpaceGivesIsLoweredSaidAndWorks)
       << ended.err;
 }
 
+// The same 72 MB of distinct lines as each kind of input, in an address space
+// of 72 + 48 MB: read whole and given a reference per line (48 MB), none of
+// them would fit; read once, in pieces, each does.
+TEST(CliOutOfMemory, EveryKindOfInputIsSortedInPiecesWithinTheLimit) {
+#ifdef CHENGLAN_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  const testing::GeneratedLines lines = testing::DistinctHexLines(4'000'000);
+  auto utf16 = [](const std::string& bytes) {
+    std::string units = "\xFF\xFE";
+    units.reserve(2 + 2 * bytes.size());
+    for (const char b : bytes) units += {b, '\0'};
+    return units;
+  };
+  // A union's lists: quarters of the lines, the last without its final line end.
+  const size_t quarter = lines.input.size() / 4;  // a million lines of 18 bytes
+  std::vector<std::string> quarters;
+  for (size_t k = 0; k < 4; ++k) quarters.push_back(lines.input.substr(k * quarter, quarter));
+  quarters.back().resize(quarter - 2);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string standardInput;  // a file's name
+    std::string output;
+  } cases[] = {
+      {"a UTF-16 list", {{"in", utf16(lines.input)}}, {"in", "-o", "out"}, "", utf16(lines.output)},
+      {"standard input", {{"in", lines.input}}, {"-", "-o", "out"}, "in", lines.output},
+      {"a union of four lists",
+       {{"q0", quarters[0]}, {"q1", quarters[1]}, {"q2", quarters[2]}, {"q3", quarters[3]}},
+       {"--union", "-o", "out", "q0", "q1", "q2", "q3"},
+       "",
+       lines.output},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    for (const auto& [name, bytes] : c.files) testing::WriteFile(dir.Path(name), bytes);
+    std::vector<std::string> argv{kCli};
+    for (const std::string& a : c.args) argv.push_back(a.starts_with("-") ? a : dir.Path(a));
+    testing::ChildOptions options{.addressSpace = lines.input.size() + (48 << 20)};
+    if (!c.standardInput.empty()) options.standardInput = dir.Path(c.standardInput);
+    const auto ended = testing::RunToEnd(argv, options);
+    EXPECT_EQ(ended.signal, 0) << "no crash";
+    ASSERT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_TRUE(testing::ReadFile(dir.Path("out")) == c.output) << "the whole output";
+    EXPECT_EQ(testing::NamesIn(dir.Dir()).size(), c.files.size() + 1) << "nothing left beside it";
+  }
+}
+
 TEST(CliOutOfMemory, LinesLongerThanTheBudgetAreDedupedWithinTheLimit) {
 #ifdef CHENGLAN_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
