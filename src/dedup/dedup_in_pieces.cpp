@@ -147,9 +147,10 @@ class PiecesDedup {
       const size_t perLine = LineRefBytes(pieceLimit);
       const size_t chunk =
           static_cast<size_t>(std::clamp<uint64_t>(pieceLimit / 8, 1, kLargestChunk));
-      auto reader = std::make_unique<PieceReader>(input_, "", end_, pieceLimit, perLine, chunk,
-                                                  kContentPadding);
       try {
+        // A slot larger than the address space is refused here.
+        auto reader = std::make_unique<PieceReader>(input_, "", end_, pieceLimit, perLine, chunk,
+                                                    kContentPadding);
         slots[0].block = Block(reader->SlotBytes());
         slots[1].block = Block(reader->SlotBytes());
         return reader;

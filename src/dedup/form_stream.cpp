@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/parallel.h"
+
 namespace chenglan {
 namespace {
 
@@ -169,9 +171,36 @@ size_t FormStream::Produce(char* out, size_t n) {
   const size_t fits = (n / 3 - 1) * 2;
   const int64_t got = ReadRaw(raw_.get(), std::min(kRawChunk, fits));
   if (got <= 0) return 0;
-  const size_t w = decoder_->Decode(raw_.get(), static_cast<size_t>(got), out);
+  const size_t w = Decode(raw_.get(), static_cast<size_t>(got), out);
   Emitted(out, w);
   return w;
+}
+
+size_t FormStream::Decode(const char* bytes, size_t n, char* out) {
+  const EngineTuning& tuning = job_.options.engine;
+  const unsigned threads = tuning.threads != 0 ? tuning.threads : DefaultThreads();
+  if (threads < 2 || n < std::max<size_t>(tuning.parallelBytes, 4)) {
+    return decoder_->Decode(bytes, n, out);
+  }
+  // Two cores: the second half is decoded beside the first into a buffer of
+  // its own, then follows it. It begins where a code unit begins, and an odd
+  // byte at its end is carried by the stream's decoder for the next read.
+  const size_t lead = decoder_->Carrying() ? 1 : 0;
+  const size_t split = n / 2 + ((n / 2 - lead) % 2);
+  const size_t tailEnd = split + (n - split) / 2 * 2;
+  if (!tail_) tail_.reset(new char[Utf16Decoder::MaxFormSize(kRawChunk)]);
+  size_t head = 0, tail = 0;
+  ParallelFor(2, [&](size_t i) {
+    if (i == 0) {
+      head = decoder_->Decode(bytes, split, out);
+    } else {
+      Utf16Decoder second(inputEncoding_ == TextEncoding::Utf16Be);
+      tail = second.Decode(bytes + split, tailEnd - split, tail_.get());
+    }
+  });
+  std::memcpy(out + head, tail_.get(), tail);
+  decoder_->Decode(bytes + tailEnd, n - tailEnd, out + head + tail);
+  return head + tail;
 }
 
 bool FormStream::EndInput() {

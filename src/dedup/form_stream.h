@@ -70,6 +70,8 @@ class FormStream final : public InputFile {
   // Form bytes of the current input, into out (room for n): how many.
   size_t Produce(char* out, size_t n);
   void Emitted(const char* form, size_t n);
+  // UTF-16 bytes into their form at out, on two threads when they are many.
+  size_t Decode(const char* bytes, size_t n, char* out);
 
   const std::vector<std::string>& paths_;
   const Job& job_;
@@ -90,7 +92,8 @@ class FormStream final : public InputFile {
   bool atEnd_ = false;      // of the current input
   std::string pending_;     // form bytes to give before anything else
   size_t pendingAt_ = 0;
-  std::unique_ptr<char[]> raw_;  // UTF-16 bytes on their way to the form
+  std::unique_ptr<char[]> raw_;   // UTF-16 bytes on their way to the form
+  std::unique_ptr<char[]> tail_;  // the form of their second half
   size_t rawSize_ = 0;
 
   TextEncoding encoding_ = TextEncoding::Bytes;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "choppy_file_system.h"
 #include "form_stream.h"
 #include "line_model.h"
 #include "memory_file_system.h"
@@ -274,40 +275,53 @@ TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
 
 // A list is read once, into the reader's memory, as the form the engine sorts:
 // the mark taken off, UTF-16 decoded on the way, whatever room each read has
-// (a code unit's form cut between two reads too).
+// and however few bytes the file gives at a time (a code unit's bytes, and
+// its form, cut between two reads too), on one thread or two.
 TEST(TextEncoding, UTF16IsDecodedAsItIsReadIntoTheReadersMemory) {
-  testing::MemoryFileSystem memory;
+  const std::u16string text = u"中\r\nab\u0D0A\u00E9z\r\n\U0001F600yy\n";
+  const std::string form =
+      "\xE4\xB8\xAD\r\nab\xE0\xB4\x8A\xC3\xA9z\r\n\xED\xA0\xBD\xED\xB8\x80yy\n";
   struct Case {
     std::string bytes;
     std::string form;
     TextEncoding encoding;
-  } cases[] = {{Le(u"中\r\nab"), "\xE4\xB8\xAD\r\nab", TextEncoding::Utf16Le},
-               {Be(u"中\r\nab"), "\xE4\xB8\xAD\r\nab", TextEncoding::Utf16Be},
+  } cases[] = {{Le(text), form, TextEncoding::Utf16Le},
+               {Be(text), form, TextEncoding::Utf16Be},
                {"\xEF\xBB\xBF"
                 "ab",
                 "ab", TextEncoding::Utf8Marked},
                {"ab\r\n", "ab\r\n", TextEncoding::Bytes},
                {"", "", TextEncoding::Bytes}};
+  testing::MemoryFileSystem memory;
   const ProgressSink log = [](std::string_view, int32_t) {};
   const ModeQuery none = Answer(0);
-  const DedupOptions options;
-  const Job job{none, none, log, memory, options, "f"};
   const std::vector<std::string> paths = {"f"};
   for (const auto& c : cases) {
-    for (const size_t room : {1, 2, 5, 16, 4096}) {
-      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " + std::to_string(room));
-      memory.files["f"] = c.bytes;
-      FormStream input(paths, job, "out", LineEnd::CrLf);
-      std::string form;
-      std::string into(room, 'P');
-      for (int64_t got; (got = input.Read(into.data(), room)) != 0;) {
-        ASSERT_GT(got, 0) << input.Error();
-        ASSERT_LE(static_cast<size_t>(got), room);
-        form.append(into.data(), static_cast<size_t>(got));
+    memory.files["f"] = c.bytes;
+    for (const unsigned threads : {1u, 2u}) {
+      for (const size_t readsOf : {0, 1, 3}) {
+        for (const size_t room : {1, 2, 5, 16, 23, 4096}) {
+          SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " +
+                       std::to_string(readsOf) + " into " + std::to_string(room) + ", " +
+                       std::to_string(threads) + " threads");
+          testing::ChoppyFileSystem files(memory, readsOf);
+          DedupOptions options;
+          options.engine.threads = threads;
+          options.engine.parallelBytes = 4;  // two threads on any read they can share
+          const Job job{none, none, log, files, options, "f"};
+          FormStream input(paths, job, "out", LineEnd::CrLf);
+          std::string got;
+          std::string into(room, 'P');
+          for (int64_t n; (n = input.Read(into.data(), room)) != 0;) {
+            ASSERT_GT(n, 0) << input.Error();
+            ASSERT_LE(static_cast<size_t>(n), room);
+            got.append(into.data(), static_cast<size_t>(n));
+          }
+          EXPECT_EQ(got, c.form);
+          EXPECT_EQ(input.Encoding(), c.encoding);
+          EXPECT_EQ(input.BytesRead(), c.bytes.size());
+        }
       }
-      EXPECT_EQ(form, c.form);
-      EXPECT_EQ(input.Encoding(), c.encoding);
-      EXPECT_EQ(input.BytesRead(), c.bytes.size());
     }
   }
 }
