@@ -361,5 +361,45 @@ TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
   }
 }
 
+// The output file encodes long writes on two threads: the form cut between
+// writes anywhere, inside a character too, gives the units of the whole.
+TEST(TextEncoding, TheOutputEncodesLongWritesAsOneEncodingOfTheWhole) {
+  class Kept final : public ReplacementFile {
+   public:
+    explicit Kept(std::string& to) : to_(to) {}
+    bool Write(std::string_view bytes) override {
+      to_ += bytes;
+      return true;
+    }
+    bool Commit() override { return true; }
+    std::string Error() const override { return {}; }
+
+   private:
+    std::string& to_;
+  };
+  std::mt19937 rng(7);
+  std::u16string units;
+  for (int k = 0; k < 300'000; ++k) {
+    const unsigned kind = rng() % 3;  // forms of one, two and three bytes
+    units += static_cast<char16_t>(
+        kind == 0 ? rng() % 0x80 : (kind == 1 ? 0x80 + rng() % 0x780 : 0x800 + rng() % 0xF7FF));
+  }
+  for (const bool bigEndian : {false, true}) {
+    const std::string bytes = Units(units, bigEndian);
+    std::string form(Utf16Decoder::MaxFormSize(bytes.size()), '\0');
+    form.resize(Utf16Decoder(bigEndian).Decode(bytes.data(), bytes.size(), form.data()));
+    // Writes of a few bytes and of more than 64 KiB, ending at every offset of a character.
+    const size_t sizes[] = {1, 70'001, 2, 131'072, 3, 65'536, 100'003, 5};
+    std::string written;
+    auto file = Utf16Output(std::make_unique<Kept>(written), bigEndian);
+    for (size_t at = 0, k = 0; at < form.size(); ++k) {
+      const size_t n = std::min(sizes[k % std::size(sizes)], form.size() - at);
+      ASSERT_TRUE(file->Write(std::string_view(form).substr(at, n)));
+      at += n;
+    }
+    EXPECT_TRUE(written == bytes) << (bigEndian ? "BE" : "LE");
+  }
+}
+
 }  // namespace
 }  // namespace chenglan

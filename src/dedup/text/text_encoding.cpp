@@ -1,5 +1,8 @@
 #include "text/text_encoding.h"
 
+#include <system_error>
+#include <thread>
+
 namespace chenglan {
 namespace {
 
@@ -36,13 +39,49 @@ inline unsigned UnitOfForm(const unsigned char* q, size_t length) {
   return (unsigned{q[0]} & 0x0F) << 12 | (unsigned{q[1]} & 0x3F) << 6 | (q[2] & 0x3F);
 }
 
+// Writes this long are encoded on two threads.
+constexpr size_t kTwoThreadsFrom = size_t{64} << 10;
+
+inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
 class Utf16File final : public ReplacementFile {
  public:
   Utf16File(std::unique_ptr<ReplacementFile> file, bool bigEndian)
-      : file_(std::move(file)), encoder_(bigEndian) {}
+      : file_(std::move(file)), bigEndian_(bigEndian), encoder_(bigEndian) {}
   bool Write(std::string_view bytes) override {
     units_.clear();
-    encoder_.Encode(bytes, units_);
+    const size_t n = bytes.size();
+    if (n < kTwoThreadsFrom || std::thread::hardware_concurrency() < 2) {
+      encoder_.Encode(bytes, units_);
+      return file_->Write(units_);
+    }
+    // Two cores: the second half, from where a character begins, is encoded
+    // beside the first. A character cut by the write's end waits in this
+    // file's encoder for the next write, as it would on one thread.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t split = n / 2;
+    while (split < n && IsContinuation(p[split])) ++split;
+    size_t last = n;
+    while (last > split && IsContinuation(p[last - 1])) --last;
+    const size_t tailEnd = last > split && last - 1 + FormLength(p[last - 1]) > n ? last - 1 : n;
+    second_.clear();
+    auto encodeSecond = [&] {
+      Utf16Encoder other(bigEndian_);
+      other.Encode(bytes.substr(split, tailEnd - split), second_);
+    };
+    std::thread beside;
+    try {
+      beside = std::thread(encodeSecond);
+    } catch (const std::system_error&) {
+    }
+    encoder_.Encode(bytes.substr(0, split), units_);
+    if (beside.joinable()) {
+      beside.join();
+    } else {
+      encodeSecond();
+    }
+    units_ += second_;
+    encoder_.Encode(bytes.substr(tailEnd), units_);
     return file_->Write(units_);
   }
   bool Commit() override { return file_->Commit(); }
@@ -50,8 +89,10 @@ class Utf16File final : public ReplacementFile {
 
  private:
   std::unique_ptr<ReplacementFile> file_;
+  bool bigEndian_;
   Utf16Encoder encoder_;
   std::string units_;
+  std::string second_;  // the units of a write's second half
 };
 
 }  // namespace
