@@ -340,8 +340,8 @@ TEST(ChoicesAgainstModel, ListsLargerThanTheBudgetGoInPieces) {
   };
   const Row rows[] = {
       {"a UTF-8 file", false, true},        {"a GBK file, another code page", false, true},
-      {"UTF-8 with its mark", false, true}, {"UTF-16 LE with its mark", false, false},
-      {"standard input", false, false},     {"standard input in a union", false, false},
+      {"UTF-8 with its mark", false, true}, {"UTF-16 LE with its mark", false, true},
+      {"standard input", false, true},      {"standard input in a union", false, true},
       {"a UTF-8 file", true, true},         {"a GBK file, another code page", true, true},
       {"UTF-8 with its mark", true, true},  {"UTF-16 LE with its mark", true, true},
       {"standard input", true, true},       {"standard input in a union", true, true},

@@ -65,8 +65,8 @@ Inputs Cut(const std::string& content, unsigned kind, unsigned seed) {
   Inputs in;
   size_t from = 0;
   for (size_t k = 1; k <= parts; ++k) {
-    const size_t to = k == parts ? content.size()
-                                 : std::min(content.size(), (content.size() * k + seed) / parts);
+    const size_t to =
+        k == parts ? content.size() : std::min(content.size(), (content.size() * k + seed) / parts);
     in.parts.push_back(content.substr(from, std::max(from, to) - from));
     from = std::max(from, to);
     in.paths.push_back((kind == 1 || (kind == 5 && k == 1)) ? "-" : "f" + std::to_string(k));
