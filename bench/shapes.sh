@@ -4,10 +4,14 @@
 # goes) of chenglan-dedup-cli --memory M, for each shape and budget. Writes a
 # Markdown table to bench/SHAPES.md. Not run in CI.
 #
-#   bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets "64M 256M"]
+#   bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets "64M 256M"] [--inputs-only]
+#
+# CHENGLAN_SHAPE_MIB sets the size of the list behind the UTF-16, standard
+# input and union shapes (1024 by default: a 2 GB UTF-16 list).
 #
 # --cli measures another build (such as an earlier one) under the same shapes;
-# the table gets one row per shape, budget and label. Needs about 1.5 GB free
+# the table gets one row per shape, budget and label. --inputs-only measures
+# only the UTF-16, standard input and union shapes. Needs about 1.5 GB free
 # on the disk of bench/data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +19,14 @@ cd "$(dirname "$0")/.."
 cli=""
 label=this
 budgets="64M 256M"
+shapes="long-30M long-120M one-256M empty-50M distinct-short"
 while [ $# -gt 0 ]; do
   case $1 in
     --cli) cli=$2; shift ;;
     --label) label=$2; shift ;;
     --budgets) budgets=$2; shift ;;
-    *) echo "usage: bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets LIST]" >&2; exit 2 ;;
+    --inputs-only) shapes="" ;;
+    *) echo "usage: bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets LIST] [--inputs-only]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -52,6 +58,13 @@ with open(path, "wb") as f:
         f.write(b"L" * (256 * MiB) + b"\r\n" + b"L" * (256 * MiB) + b"\r\nx\r\n")
     elif name == "empty-50M":  # 50 M empty lines
         f.write(b"\r\n" * (50 * 1000 * 1000))
+    elif name.startswith("keys-"):  # distinct and repeated keys, shuffled: keys-MiB
+        r = random.Random(29)
+        size, keys = int(name.split("-")[1]) * MiB, []
+        n = size // 12
+        keys = [r.randrange(n // 2) for _ in range(n)]
+        for k in range(0, n, 100000):
+            f.write(b"".join(b"key%07d\r\n" % v for v in keys[k:k + 100000]))
     elif name == "distinct-short":  # 50 M distinct lines of 9 bytes, shuffled
         r = random.Random(17)
         keys = list(range(50 * 1000 * 1000))
@@ -63,18 +76,21 @@ PY
   echo "$file"
 }
 
-# measure FILE BUDGET: peak RSS MiB, peak scratch MiB, seconds, exit code.
-# The runs go to a folder of their own, so that the output's file (nameless
-# too while it is written) is not counted with them.
+# measure BUDGET STDIN ARG...: peak RSS MiB, peak scratch MiB, seconds, exit
+# code of the run on the arguments, with standard input from STDIN ("" for
+# none). The runs go to a folder of their own, so that the output's file
+# (nameless too while it is written) is not counted with them.
 measure() {
-  local file=$1 budget=$2 out=$data/out.txt
+  local budget=$1 stdin=$2 out=$data/out.txt
+  shift 2
   rm -f "$out"
   mkdir -p "$data/tmp"
-  python3 - "$cli" "$budget" "$file" "$out" "$(cd "$data/tmp" && pwd)" <<'PY'
+  python3 - "$cli" "$budget" "$stdin" "$out" "$(cd "$data/tmp" && pwd)" "$@" <<'PY'
 import os, subprocess, sys, time, resource
-cli, budget, path, out, tmp = sys.argv[1:]
+cli, budget, stdin, out, tmp = sys.argv[1:6]
 start = time.time()
-p = subprocess.Popen([cli, "-q", "--memory", budget, "--temp-dir", tmp, "-o", out, path])
+p = subprocess.Popen([cli, "-q", "--memory", budget, "--temp-dir", tmp, "-o", out] + sys.argv[6:],
+                     stdin=open(stdin, "rb") if stdin else subprocess.DEVNULL)
 peak = 0
 while p.poll() is None:
     held = 0
@@ -100,14 +116,41 @@ PY
   echo "| Shape | Input MiB | --memory | Build | Exit | Peak RSS MiB | Bound (budget + 64) | Scratch peak MiB | Scratch / input | Seconds |"
   echo "|---|---|---|---|---|---|---|---|---|---|"
 } >"$report"
-for shape in long-30M long-120M one-256M empty-50M distinct-short; do
+# row SHAPE INPUT-BYTES BUDGET STDIN ARG...: measures and adds a row.
+row() {
+  local shape=$1 size=$(( $2 >> 20 )) budget=$3 rss scratch wall code bound ratio
+  shift 3
+  read -r rss scratch wall code < <(measure "$budget" "$@")
+  bound=$(( ${budget%M} + 64 ))
+  ratio=$(python3 -c "print(f'{$scratch / max($size, 1):.2f}')")
+  echo "| $shape | $size | $budget | $label | $code | $rss | $bound | $scratch | $ratio | $wall |" |
+    tee -a "$report"
+}
+
+# The other kinds of input, of keys-$inputs MiB each: the list as UTF-16 (twice
+# the bytes), from standard input, and cut into a union of four lists.
+inputs=${CHENGLAN_SHAPE_MIB:-1024}
+keys=$(make_shape "keys-$inputs")
+utf16=$data/keys-$inputs.utf16
+[ -s "$utf16" ] || { iconv -f ASCII -t UTF-16 "$keys" >"$utf16.part" && mv "$utf16.part" "$utf16"; }
+if [ ! -s "$data/keys-$inputs.q3" ]; then
+  split -n l/4 -d -a 1 "$keys" "$data/keys-$inputs.q"
+fi
+for budget in $budgets; do
+  row "utf16-$((2 * inputs))M" "$(stat -c %s "$utf16")" "$budget" "" "$utf16"
+  row "stdin-${inputs}M" "$(stat -c %s "$keys")" "$budget" "$keys" -
+  row "union-4x$((inputs / 4))M" "$(stat -c %s "$keys")" "$budget" "" --union \
+    "$data/keys-$inputs.q0" "$data/keys-$inputs.q1" "$data/keys-$inputs.q2" "$data/keys-$inputs.q3"
+done
+
+for shape in $shapes; do
   file=$(make_shape "$shape")
   size=$(( $(stat -c %s "$file") >> 20 ))
   # Under 16M the distinct lines make more runs than one merge pass takes.
   extra=""
   [ "$shape" = distinct-short ] && extra=16M
   for budget in $budgets $extra; do
-    read -r rss scratch wall code < <(measure "$file" "$budget")
+    read -r rss scratch wall code < <(measure "$budget" "" "$file")
     bound=$(( ${budget%M} + 64 ))
     ratio=$(python3 -c "print(f'{$scratch / max($size, 1):.2f}')")
     row="| $shape | $size | $budget | $label | $code | $rss | $bound | $scratch | $ratio | $wall |"
