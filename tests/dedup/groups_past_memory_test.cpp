@@ -53,7 +53,16 @@ const Input kInputs[] = {
     {"a line longer than the budget", {"long"}, "", LineEndRule::Auto},
     {"an empty list", {"empty"}, "", LineEndRule::Auto},
     {"marks alone", {"mark8", "mark16"}, "", LineEndRule::CrLf},
+    {"the largest group late in its piece", {"late"}, "", LineEndRule::Auto},
 };
+
+// Many lines of one copy, then the largest group: never the first of its piece.
+std::string Late() {
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += "d" + std::to_string(i) + "\n";
+  for (int i = 0; i < 9; ++i) list += i % 2 ? "Big\n" : "big\n";
+  return list;
+}
 
 struct Ran {
   DedupOutcome outcome;
@@ -74,6 +83,7 @@ Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_
                   {"be", "\xFE\xFF\0b\0\n\x4E\x00\0\n\0b"s},
                   {"long", "s\n" + std::string(5000, 'L') + "\ns\n" + std::string(5000, 'L')},
                   {"empty", ""},
+                  {"late", Late()},
                   {"out", "earlier"}};
   memory.standardInput = in.standardInput;
   testing::ChoppyFileSystem files(memory, readsOf);

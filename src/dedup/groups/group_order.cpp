@@ -1,7 +1,9 @@
 #include "groups/group_order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace chenglan {
 namespace {
@@ -58,6 +60,7 @@ std::vector<uint32_t> SortedByText(const char* content, const GroupTable& table,
   const auto& all = table.Groups();
   uint64_t size = 0;
   for (uint32_t g : groups) size += all[g].length + 1 + kNumberBytes + end.size();
+  if (size > SIZE_MAX - kContentPadding) throw std::bad_alloc();
   LargeBlock block(static_cast<size_t>(size) + kContentPadding);
   char* to = block.Data();
   for (uint32_t g : groups) {

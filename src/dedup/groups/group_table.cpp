@@ -1,5 +1,6 @@
 #include "groups/group_table.h"
 
+#include <cstdint>
 #include <new>
 
 namespace chenglan {
@@ -37,7 +38,8 @@ uint32_t GroupTable::Make(size_t slot, uint64_t tag, std::string_view key, uint6
 
 void GroupTable::Grow() {
   const uint64_t capacity = (uint64_t{mask_} + 1) * 2;
-  if (capacity > kMostSlots) throw std::bad_alloc();
+  // Where a size_t is 32 bits, the block's bytes must not wrap.
+  if (capacity > kMostSlots || capacity > SIZE_MAX / sizeof(uint64_t)) throw std::bad_alloc();
   LargeBlock grown(static_cast<size_t>(capacity) * sizeof(uint64_t));
   auto* slots = reinterpret_cast<uint64_t*>(grown.Data());
   const size_t mask = static_cast<size_t>(capacity - 1);

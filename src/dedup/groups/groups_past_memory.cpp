@@ -150,15 +150,40 @@ class PastMemory {
       key = keys_.Key(text, static_cast<FoldEncoding>(sized & 3), 0);
       return true;
     };
+    // With every group written, and its first copy, a line's fate is known
+    // when it is read: one reading does.
+    const bool oneReading = choices_.filter == GroupFilter::All && !keepLast;
+    struct Written {
+      uint64_t pos, copies;
+      size_t at, length;
+      uint32_t group;
+    };
+    std::vector<Written> written;
+    std::string copies;  // the written lines' bytes, one after the other
+    RecordWriter removed(*runs_, block_);
+    uint64_t removedLast = 0;
+    auto remove = [&] {
+      removed.PutNumber(pos - removedLast);
+      removedLast = pos;
+      removed.PutText(text);
+    };
     std::string_view key;
     {
       pos = 0;
-      RecordReader reader(*pieces_, extents, block_, false);
+      RecordReader reader(*pieces_, extents, block_, oneReading);
       while (next(reader, key)) {
         const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
         GroupTable::Group& group = table.Groups()[g];
-        if (group.copies++ == 0) firstAt.push_back(pos);
         if (keepLast) group.at = pos;
+        if (group.copies++ == 0) {
+          firstAt.push_back(pos);
+          if (oneReading) {
+            written.push_back({pos, 0, copies.size(), text.size(), g});
+            copies += text;
+          }
+        } else if (oneReading) {
+          remove();
+        }
       }
     }
     // The largest group of the piece: the first to come of those with the most copies.
@@ -175,33 +200,26 @@ class PastMemory {
         (groups[largest].copies > largestCopies_ ||
          (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
     distinct_ += groups.size();
-
-    struct Written {
-      uint64_t pos, copies;
-      size_t at, length;
-    };
-    std::vector<Written> written;
-    std::string copies;  // the written lines' bytes, one after the other
-    RecordWriter removed(*runs_, block_);
-    uint64_t removedLast = 0;
-    {
+    if (newLargest) {
+      largestCopies_ = groups[largest].copies;
+      largestAt_ = firstAt[largest];
+    }
+    if (oneReading) {
+      for (Written& w : written) w.copies = groups[w.group].copies;
+      // One written line to a group, in the order the groups came.
+      if (newLargest) largestLine_ = copies.substr(written[largest].at, written[largest].length);
+    } else {
       pos = 0;
       RecordReader reader(*pieces_, extents, block_, true);
       while (next(reader, key)) {
         const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
         const GroupTable::Group& group = table.Groups()[g];
-        if (newLargest && g == largest && pos == firstAt[g]) {
-          largestCopies_ = group.copies;
-          largestAt_ = pos;
-          largestLine_ = text;
-        }
+        if (newLargest && g == largest && pos == firstAt[g]) largestLine_ = text;
         if (group.at == pos && Passes(choices_.filter, group.copies)) {
-          written.push_back({pos, group.copies, copies.size(), text.size()});
+          written.push_back({pos, group.copies, copies.size(), text.size(), g});
           copies += text;
         } else {
-          removed.PutNumber(pos - removedLast);
-          removedLast = pos;
-          removed.PutText(text);
+          remove();
         }
       }
     }
@@ -253,7 +271,9 @@ class PastMemory {
     };
     std::priority_queue<size_t, std::vector<size_t>, decltype(after)> queue(after);
     for (size_t r = 0; r < runs.size(); ++r) {
-      readers.push_back(std::make_unique<RecordReader>(*runs_, runs[r], buffer, true));
+      // Not given back: by now the runs take the pieces' place on disk, and
+      // giving back what was just written would wait for it to reach the disk.
+      readers.push_back(std::make_unique<RecordReader>(*runs_, runs[r], buffer, false));
       if (load(r)) queue.push(r);
     }
     while (!queue.empty()) {

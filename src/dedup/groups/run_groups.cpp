@@ -120,6 +120,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
       ForEachInputLine(content,
                        [&](size_t, std::string_view text, FoldEncoding fold) { line(text, fold); });
       found = {content.encoding, content.ends, content.like};
+      content = GroupContent{};  // its lines are in the pieces now: the memory goes to them
       return true;
     };
     return GroupPastMemory(source, budget, job, outcome);
