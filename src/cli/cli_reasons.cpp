@@ -34,8 +34,6 @@ constexpr Form kForms[] = {
     {"a UTF-16 list of an odd number of bytes (%s)", -1},
     {"%s: a UTF-16 list and a list of bytes cannot be joined", -1},
     {"the inputs and this list exceed the memory budget (%s bytes)", -1},
-    {"cannot hold the inputs against other lists: they do not fit the memory budget (%s bytes)",
-     -1},
 };
 
 // The values of text read as form, or none. Each value but the first ends

@@ -356,15 +356,9 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
        in + "：UTF-16 列表不能与字节列表合并\n",
        in + ": a UTF-16 list and a list of bytes cannot be joined\n",
        false},
-      {{"--memory", "1M", "--except", big, "-o", dir.Path("u.txt"), in},
-       "无法读取 " + big + "：输入与这个列表超出了内存限额（1048576 字节）\n",
-       "cannot read " + big +
-           ": the inputs and this list exceed the memory budget (1048576 bytes)\n",
-       false},
-      {{"--memory", "1M", "--intersect", in, "-o", dir.Path("u.txt"), big},
-       "无法把输入与其他列表对照：输入超出了内存限额（1048576 字节）\n",
-       "cannot hold the inputs against other lists: they do not fit the memory budget (1048576 "
-       "bytes)\n",
+      {{"--memory", "1M", "--except", "-", "-o", dir.Path("u.txt"), big},
+       "无法读取标准输入：用作其他列表时，输入须在内存限额之内\n",
+       "cannot read standard input: as an other list it needs inputs that fit the memory budget\n",
        false},
       {{"--temp-dir", aFile, in},
        "--temp-dir: 无法在 " + aFile + " 中创建临时文件：",
@@ -712,6 +706,23 @@ TEST(CliProcess, ExceptAndIntersectLists) {
     ASSERT_EQ(e.status, 0) << e.err;
     EXPECT_EQ(testing::ReadFile(fresh), "Banana\ncherry\n");
     EXPECT_TRUE(e.err.ends_with("  kept by intersect -  2\n")) << e.err;
+  }
+  // Past memory: an input and a list of several times the budget, both read
+  // as streams into pieces on disk.
+  {
+    std::string big, even, expected;
+    for (int k = 0; k < 150000; ++k) {
+      const std::string line = "keyword-" + std::to_string(k * 7919 % 150000) + "\n";
+      big += line + (k % 3 == 0 ? line : "");
+      if (k % 2 == 0) even += "KEYWORD-" + std::to_string(k * 7919 % 150000) + "\r\n";
+      if (k % 2 != 0) expected += line;
+    }
+    testing::WriteFile(dir.Path("big.txt"), big);
+    testing::WriteFile(dir.Path("even.txt"), even);
+    const Ended e = CliMain(dir, {"-q", "-i", "--memory", "1M", "--order", "first", "--except",
+                                  dir.Path("even.txt"), "-o", fresh, dir.Path("big.txt")});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_TRUE(testing::ReadFile(fresh) == expected) << "not the odd keywords in their order";
   }
   // Standard input is read once in all.
   EXPECT_EQ(CliMain(dir, {"--except", "-", "-o", fresh, "-"}).status, 2);

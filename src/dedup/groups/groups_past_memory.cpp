@@ -9,6 +9,7 @@
 #include "groups/group_table.h"
 #include "groups/grouping.h"
 #include "groups/line_hash.h"
+#include "groups/other_lists.h"
 #include "output_stage.h"
 #include "system/path_parts.h"
 
@@ -73,8 +74,10 @@ class PastMemory {
     const uint64_t wanted =
         source.bytes == 0 ? kPiecesWhenUnknown : (source.bytes * 4 + budget_ - 1) / budget_;
     const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
+    // The other lists' keys go to pieces of their own, beside the inputs'.
+    const size_t writing = source.others ? 2 * count : count;
     block_ =
-        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (count + 1), 64, kLargestBlock));
+        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (writing + 1), 64, kLargestBlock));
     std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
     RecordWriter dropped(*runs_, block_);
     std::vector<uint64_t> last(count, 0);
@@ -103,13 +106,29 @@ class PastMemory {
         found);
     if (!read) return;
     for (RecordWriter& w : writers) w.Flush();
+    std::vector<std::vector<Extent>> others(count);
+    if (source.others) {
+      std::vector<RecordWriter> listWriters(count, RecordWriter(*pieces_, block_));
+      const bool keys = source.others(found, [&](uint32_t list, std::string_view key) {
+        const uint64_t hash = HashKey(key.data(), key.size(), kPieceSeed);
+        const auto p = static_cast<size_t>((hash >> 32) * count >> 32);
+        listWriters[p].PutNumber(list);
+        listWriters[p].PutText(key);
+      });
+      if (!keys) return;
+      for (size_t p = 0; p < count; ++p) {
+        listWriters[p].Flush();
+        others[p] = listWriters[p].Extents();
+      }
+      listCounts_.assign(choices_.lists.size(), 0);
+    }
     dropped.Flush();
     removedRuns_.push_back(dropped.Extents());
 
     const ProgressMeter& meter = job_.options.meter;
     if (meter) meter({DedupProgress::Phase::Sorting, 0, count});
     for (size_t p = 0; p < count; ++p) {
-      GroupPiece(writers[p].Extents());
+      GroupPiece(writers[p].Extents(), others[p]);
       writers[p] = RecordWriter(*pieces_, 1);
       if (meter) meter({DedupProgress::Phase::Sorting, p + 1, count});
     }
@@ -132,7 +151,7 @@ class PastMemory {
  private:
   // The groups of one piece: a first reading counts them, a second sends
   // each line to the written run or the removed one.
-  void GroupPiece(const std::vector<Extent>& extents) {
+  void GroupPiece(const std::vector<Extent>& extents, const std::vector<Extent>& others) {
     GroupTable table(nullptr, true);
     std::vector<uint64_t> firstAt;
     const bool keepLast = choices_.order == OutputOrder::Last;
@@ -152,7 +171,8 @@ class PastMemory {
     };
     // With every group written, and its first copy, a line's fate is known
     // when it is read: one reading does.
-    const bool oneReading = choices_.filter == GroupFilter::All && !keepLast;
+    // Not so where other lists decide, after the groups are known.
+    const bool oneReading = choices_.filter == GroupFilter::All && !keepLast && listCounts_.empty();
     struct Written {
       uint64_t pos, copies;
       size_t at, length;
@@ -200,6 +220,7 @@ class PastMemory {
         (groups[largest].copies > largestCopies_ ||
          (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
     distinct_ += groups.size();
+    const std::vector<bool> held = HeldByLists(others, table);
     if (newLargest) {
       largestCopies_ = groups[largest].copies;
       largestAt_ = firstAt[largest];
@@ -215,7 +236,7 @@ class PastMemory {
         const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
         const GroupTable::Group& group = table.Groups()[g];
         if (newLargest && g == largest && pos == firstAt[g]) largestLine_ = text;
-        if (group.at == pos && Passes(choices_.filter, group.copies)) {
+        if (group.at == pos && Passes(choices_.filter, group.copies) && (held.empty() || held[g])) {
           written.push_back({pos, group.copies, copies.size(), text.size(), g});
           copies += text;
         } else {
@@ -241,6 +262,23 @@ class PastMemory {
     run.Flush();
     writtenRuns_.push_back(run.Extents());
     written_ += written.size();
+  }
+
+  // Which of a piece's groups its other lists' keys let through; none when
+  // the run has no other lists.
+  std::vector<bool> HeldByLists(const std::vector<Extent>& others, const GroupTable& table) {
+    if (listCounts_.empty()) return {};
+    ListHolds holds(choices_.lists, table.Count());
+    RecordReader reader(*pieces_, others, block_, true);
+    uint64_t list = 0;
+    std::string key;
+    while (reader.GetNumber(list)) {
+      reader.GetText(key);
+      const uint32_t g = table.Lookup(key, HashKey(key.data(), key.size()));
+      if (g != GroupTable::kNone) holds.Hold(static_cast<uint32_t>(list), g);
+    }
+    for (size_t l = 0; l < listCounts_.size(); ++l) listCounts_[l] += holds.Counts()[l];
+    return holds.Held();
   }
 
   // The runs' lines in the output's order (written) or the input's, to out.
@@ -293,6 +331,7 @@ class PastMemory {
     stats.emptyDropped = emptyDropped_;
     stats.largestGroup = largestCopies_;
     stats.largestLine = largestLine_;
+    stats.lists = listCounts_;
   }
 
   uint64_t budget_;
@@ -305,6 +344,7 @@ class PastMemory {
   uint64_t lines_ = 0, emptyDropped_ = 0, distinct_ = 0, written_ = 0;
   uint64_t largestCopies_ = 0, largestAt_ = 0;
   std::string largestLine_;
+  std::vector<uint64_t> listCounts_;  // per other list, as the stats tell them
   std::vector<std::vector<Extent>> writtenRuns_, removedRuns_;
 };
 

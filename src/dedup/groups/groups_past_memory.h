@@ -22,12 +22,17 @@ struct FoundInputs {
 };
 
 using LineSink = std::function<void(std::string_view text, FoldEncoding fold)>;
+// The key of an other list's line (in the inputs' form), and the list's number.
+using OtherKeySink = std::function<void(uint32_t list, std::string_view key)>;
 
 // Where the lines come from: read tells each line to the sink in the input's
 // order and fills found; false when the run failed (said and marked).
 struct PastMemorySource {
   std::function<bool(const LineSink& line, FoundInputs& found)> read;
   uint64_t bytes = 0;  // about how many bytes the lines have; 0 when unknown
+  // The keys of the run's other lists, told after the inputs' lines (found
+  // filled); false when the run failed. Empty when the run has none.
+  std::function<bool(const FoundInputs& found, const OtherKeySink& key)> others;
 };
 
 void GroupPastMemory(const PastMemorySource& source, uint64_t budget, const Job& job,

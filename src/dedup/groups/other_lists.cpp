@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "groups/group_stream.h"
+
 #include "groups/grouping.h"
 #include "groups/line_hash.h"
 #include "memory_budget.h"
@@ -27,7 +29,75 @@ bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
   return false;
 }
 
+// The run's log, with the list named in its own words where the inputs'
+// "目录" would stand.
+ProgressSink NamingLog(const Job& job, const OtherList& list) {
+  return [&job, directory = Join(messages::kDirectory, list.path),
+          named = Join(list.intersect ? messages::kIntersectList : messages::kExceptList,
+                       list.path)](std::string_view message, int32_t colour) {
+    job.log(message == directory ? std::string_view(named) : message, colour);
+  };
+}
+
+// Whether a list's lines come in UTF-16's form: by its mark, else by the
+// encoding named for every list; empty: whether it has no bytes past its mark.
+bool ListInForm(const Job& job, const std::string& path, bool& empty) {
+  std::string ignored;
+  auto file = job.files.OpenInput(path, ignored);
+  empty = false;
+  if (!file) return false;  // said when it is streamed
+  std::string head(3, '\0');
+  size_t got = 0;
+  for (int64_t r; got < head.size() && (r = file->Read(head.data() + got, head.size() - got)) > 0;)
+    got += static_cast<size_t>(r);
+  head.resize(got);
+  const ListEncoding named = job.options.choices.matching.encoding;
+  const TextEncoding marked = DetectEncoding(head, file->Size());
+  empty = file->Size() == MarkOf(marked).size();
+  return IsUtf16(marked) || named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
+}
+
 }  // namespace
+
+bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, bool inputsInForm, uint64_t budget,
+                         const std::function<void(uint32_t, std::string_view)>& key,
+                         DedupOutcome& outcome) {
+  const auto& lists = job.options.choices.lists;
+  const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 1 << 20));
+  LineKeys keys(job.options.choices.matching);
+  std::string converted;
+  for (uint32_t l = 0; l < lists.size(); ++l) {
+    const OtherList& list = lists[l];
+    if (job.IsStandard(list.path)) {
+      // Its form cannot be told before it is read, and it cannot be read twice.
+      job.log(messages::kOutOfMemory, messages::kColourFailure);
+      outcome.status = DedupOutcome::Status::OutOfMemory;
+      outcome.error =
+          "cannot read standard input: as an other list it needs inputs that fit the memory budget";
+      return false;
+    }
+    bool empty = false;
+    const bool convert = ListInForm(job, list.path, empty) != inputsInForm;
+    const ProgressSink log = NamingLog(job, list);
+    const Job listJob{job.mode1Query, job.mode2Query, log, job.files, job.options, job.filePath};
+    FoundInputs found;
+    const bool read = StreamGroupLines(
+        {list.path}, listJob, ansiIsGbk, block,
+        [&](std::string_view text, FoldEncoding fold) {
+          if (empty) return;  // a list without bytes holds no line
+          std::string_view k = keys.Key(text, fold, 0);
+          if (keys.SkipEmpty() && k.empty()) return;
+          if (convert) {
+            ConvertKeyForm(k, inputsInForm, converted);
+            k = converted;
+          }
+          key(l, k);
+        },
+        found, outcome);
+    if (!read) return false;
+  }
+  return true;
+}
 
 void ConvertKeyForm(std::string_view key, bool toForm, std::string& out) {
   out.clear();
@@ -65,6 +135,23 @@ void ConvertKeyForm(std::string_view key, bool toForm, std::string& out) {
     out.push_back(static_cast<char>(p[i]));
     ++i;
   }
+}
+
+ListHolds::ListHolds(const std::vector<OtherList>& lists, size_t groups)
+    : lists_(lists),
+      lastList_(groups, UINT32_MAX),
+      intersecting_(groups, 0),
+      excepted_(groups, false),
+      counts_(lists.size(), 0) {
+  for (const OtherList& list : lists) intersectLists_ += list.intersect;
+}
+
+std::vector<bool> ListHolds::Held() const {
+  std::vector<bool> held(excepted_.size());
+  for (size_t g = 0; g < held.size(); ++g) {
+    held[g] = !excepted_[g] && intersecting_[g] == intersectLists_;
+  }
+  return held;
 }
 
 bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job,
@@ -113,29 +200,19 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
   held.assign(groups, true);
   if (lists.empty()) return true;
   const uint64_t budget = BudgetOf(job);
-  // Per group: the last list that held it, and how many intersect lists did.
-  std::vector<uint32_t> lastList(groups, UINT32_MAX);
-  std::vector<uint32_t> intersecting(groups, 0);
-  const uint64_t beside = inputs.size + table.Bytes() + groups * (2 * sizeof(uint32_t) + 1);
+  ListHolds holds(lists, groups);
+  const uint64_t beside = inputs.size + table.Bytes() + groups * (2 * sizeof(uint32_t) + 1) +
+                          lists.size() * sizeof(uint64_t);
   const bool inputsInForm = IsUtf16(inputs.encoding);
-  outcome.stats.lists.assign(lists.size(), 0);
-  size_t intersectLists = 0;
   for (uint32_t l = 0; l < lists.size(); ++l) {
     const OtherList& list = lists[l];
-    intersectLists += list.intersect;
     uint64_t size = 0;
     if (!job.IsStandard(list.path)) {
       std::string ignored;
       if (auto file = job.files.OpenInput(list.path, ignored)) size = file->Size();
     }
     if (beside + size > budget) return RefuseOverBudget(job, list.path, budget, outcome);
-    // The list named in its own words where the inputs' "目录" would stand.
-    const std::string directory = Join(messages::kDirectory, list.path);
-    const std::string named =
-        Join(list.intersect ? messages::kIntersectList : messages::kExceptList, list.path);
-    const ProgressSink log = [&](std::string_view message, int32_t colour) {
-      job.log(message == directory ? std::string_view(named) : message, colour);
-    };
+    const ProgressSink log = NamingLog(job, list);
     const Job listJob{job.mode1Query, job.mode2Query, log, job.files, job.options, job.filePath};
     GroupContent content;
     if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome)) return false;
@@ -143,7 +220,6 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
     const bool convert = inputsInForm != IsUtf16(content.encoding);
     LineKeys keys(job.options.choices.matching);
     std::string converted;
-    uint64_t& count = outcome.stats.lists[l];
     // A list without bytes holds no line (an input without any is one empty line).
     if (content.size == 0) continue;
     ForEachInputLine(content, [&](size_t, std::string_view text, FoldEncoding fold) {
@@ -154,28 +230,22 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
         key = converted;
       }
       const uint32_t g = table.Lookup(key, HashKey(key.data(), key.size()));
-      if (g == GroupTable::kNone || lastList[g] == l) return;
-      lastList[g] = l;
-      ++count;
-      if (list.intersect) {
-        ++intersecting[g];
-      } else {
-        held[g] = false;
-      }
+      if (g != GroupTable::kNone) holds.Hold(l, g);
     });
   }
-  for (size_t g = 0; g < groups; ++g) {
-    if (intersecting[g] != intersectLists) held[g] = false;
-  }
+  held = holds.Held();
+  outcome.stats.lists = holds.Counts();
   return true;
 }
 
-void RefuseListsPastMemory(const Job& job, uint64_t budget, DedupOutcome& outcome) {
-  job.log(messages::kOutOfMemory, messages::kColourFailure);
-  outcome.status = DedupOutcome::Status::OutOfMemory;
-  outcome.error =
-      "cannot hold the inputs against other lists: they do not fit the memory budget (" +
-      std::to_string(budget) + " bytes)";
+uint64_t OtherListBytes(const Job& job) {
+  uint64_t bytes = 0;
+  for (const OtherList& list : job.options.choices.lists) {
+    std::string ignored;
+    if (job.IsStandard(list.path)) continue;
+    if (auto file = job.files.OpenInput(list.path, ignored)) bytes += file->Size();
+  }
+  return bytes;
 }
 
 void KeepHeld(std::vector<uint32_t>& order, const std::vector<bool>& held) {

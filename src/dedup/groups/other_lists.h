@@ -4,6 +4,7 @@
 // looked up among the inputs' groups, never added to them.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,32 @@
 #include "groups/group_table.h"
 
 namespace chenglan {
+
+// Which lists hold which groups, one list after the other: a group is held
+// when none of the except lists and every intersect list holds it. Counts:
+// per list, the groups it holds (each once).
+class ListHolds {
+ public:
+  ListHolds(const std::vector<OtherList>& lists, size_t groups);
+  void Hold(uint32_t list, uint32_t g) {
+    if (lastList_[g] == list) return;
+    lastList_[g] = list;
+    ++counts_[list];
+    if (lists_[list].intersect)
+      ++intersecting_[g];
+    else
+      excepted_[g] = true;
+  }
+  std::vector<bool> Held() const;
+  const std::vector<uint64_t>& Counts() const { return counts_; }
+
+ private:
+  const std::vector<OtherList>& lists_;
+  std::vector<uint32_t> lastList_, intersecting_;
+  std::vector<bool> excepted_;
+  std::vector<uint64_t> counts_;
+  uint32_t intersectLists_ = 0;
+};
 
 // Before any work: refuses a list that cannot be opened, standard input named
 // more than once (as an input or a list), and an output or removed file that is
@@ -26,9 +53,16 @@ bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job, Ded
 bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& inputs,
                            const GroupTable& table, std::vector<bool>& held, DedupOutcome& outcome);
 
-// Refuses a run with other lists whose inputs do not fit the budget (the
-// lists are held against groups in memory only); said and marked in outcome.
-void RefuseListsPastMemory(const Job& job, uint64_t budget, DedupOutcome& outcome);
+// The bytes of the other lists that are files.
+uint64_t OtherListBytes(const Job& job);
+
+// Past memory: tells the key of every line of each other list, list after
+// list, in the inputs' form (inputsInForm: UTF-16's), each list read as a
+// stream and named as it is read. A list on standard input is refused. False
+// when the run failed.
+bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, bool inputsInForm, uint64_t budget,
+                         const std::function<void(uint32_t, std::string_view)>& key,
+                         DedupOutcome& outcome);
 
 // The groups of order that are held, in their order.
 void KeepHeld(std::vector<uint32_t>& order, const std::vector<bool>& held);

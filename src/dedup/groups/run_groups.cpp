@@ -97,9 +97,13 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   // into memory.
   bool standard = false;
   const uint64_t known = KnownBytes(paths, job, standard);
+  // Other lists go through the same pieces, their keys dealt as the inputs' are.
+  auto others = [&](const FoundInputs& found, const OtherKeySink& key) {
+    return StreamOtherListKeys(job, ansiIsGbk, IsUtf16(found.encoding), budget, key, outcome);
+  };
   if (!standard && known > budget / 2) {
-    if (!choices.lists.empty()) return RefuseListsPastMemory(job, budget, outcome);
     PastMemorySource source;
+    if (!choices.lists.empty()) source.others = others;
     source.bytes = known;
     const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 16 << 20));
     source.read = [&](const LineSink& line, FoundInputs& found) {
@@ -112,9 +116,10 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   if (!ReadGroupContent(paths, job, ansiIsGbk, content, outcome)) return;
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
-  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) > budget) {
-    if (!choices.lists.empty()) return RefuseListsPastMemory(job, budget, outcome);
+  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(job) >
+      budget) {
     PastMemorySource source;
+    if (!choices.lists.empty()) source.others = others;
     source.bytes = content.size;
     source.read = [&](const LineSink& line, FoundInputs& found) {
       ForEachInputLine(content,
