@@ -78,6 +78,13 @@ TEST(LineFold, GbkFoldsOnlyWholeCharacters) {
       {"trail z", kGbk, "ctw", "\xB0\x7A", "\xB0\x7A"},
       {"a lead takes a space with it", kGbk, "t", "x\x81 ", "x\x81 "},
       {"a lead takes a tab with it", kGbk, "t", "x\x81\t", "x\x81\t"},
+      {"a space after two leads is a blank", kGbk, "t", "x\xB0\xA1 ", "x\xB0\xA1"},
+      {"a space after three leads is none", kGbk, "t", "\xB0\xA1\x81 ", "\xB0\xA1\x81 "},
+      {"A1 A1 after a lead is none", kGbk, "t", "x\x81\xA1\xA1", "x\x81\xA1\xA1"},
+      {"A1 A1 after a character ending A1", kGbk, "t", "x\x81\xA1\xA1\xA1", "x\x81\xA1"},
+      {"the same, width folded", kGbk, "tw", "x\x81\xA1\xA1\xA1", "x\x81\xA1"},
+      {"a lone A1 after A1 A1", kGbk, "t", "x\xA1\xA1\xA1", "x\xA1\xA1\xA1"},
+      {"blanks all round a character", kGbk, "ct", "\xA1\xA1 \xB0\xA1\t\xA1\xA1 ", "\xB0\xA1"},
       {"a lone lead at the end stays", kGbk, "ctw", "A\x81", "a\x81"},
       {"eight ASCII bytes after a lead", kGbk, "c",
        "abcdefg\xB0"
@@ -236,10 +243,10 @@ TEST(LineFold, InvalidUtf8PassesByteByByte) {
 
 // Every GBK character whose second byte is an ASCII letter or a backslash, between
 // ASCII letters, after one and two other characters, and in words of eight
-// bytes, under case alone and under every rule: the letters fold, the
-// character never does.
+// bytes, under case alone, case and trim, and every rule: the letters fold,
+// the character never does.
 TEST(LineFold, NoGbkCharacterEndingInAnAsciiByteIsTouched) {
-  const FoldRule caseAlone = Rule(kGbk, "c"), all = Rule(kGbk, "ctw");
+  const FoldRule caseAlone = Rule(kGbk, "c"), trimmed = Rule(kGbk, "ct"), all = Rule(kGbk, "ctw");
   const std::string other = "\xB0\xA1";  // 啊, whose bytes are both leads
   std::string key;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -253,6 +260,8 @@ TEST(LineFold, NoGbkCharacterEndingInAnAsciiByteIsTouched) {
           "x" + ch + "y" + other + ch + "abcdefgh" + other + other + ch + "z";
       FoldLine(line, caseAlone, key);
       ASSERT_EQ(key, " " + folded + " ") << std::hex << lead << " " << trail;
+      FoldLine(line, trimmed, key);
+      ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
       FoldLine(line, all, key);
       ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
     }

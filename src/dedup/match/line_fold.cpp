@@ -203,11 +203,50 @@ void LowerGbkInPlace(std::string& key) {
   for (; i < size; ++i) lower(i);
 }
 
+// The line without the blanks at its ends. From the start, whole characters
+// are stepped over; from the end, a space or a tab is a blank when an even
+// number of lead bytes stands before it, and A1 A1 when it ends an even
+// number of them (see LowerGbkInPlace).
+std::string_view GbkTrimmed(std::string_view s) {
+  size_t begin = 0;
+  while (begin < s.size()) {
+    if (s[begin] == ' ' || s[begin] == '\t') {
+      ++begin;
+    } else if (begin + 1 < s.size() && At(s, begin) == 0xA1 && At(s, begin + 1) == 0xA1) {
+      begin += 2;
+    } else {
+      break;
+    }
+  }
+  auto leadsBefore = [&](size_t end) {
+    size_t from = end;
+    while (from > begin && GbkLead(At(s, from - 1))) --from;
+    return end - from;
+  };
+  size_t end = s.size();
+  while (end > begin) {
+    const Byte c = At(s, end - 1);
+    if ((c == ' ' || c == '\t') && leadsBefore(end - 1) % 2 == 0) {
+      --end;
+    } else if (c == 0xA1 && end - begin >= 2 && At(s, end - 2) == 0xA1 &&
+               leadsBefore(end) % 2 == 0) {
+      end -= 2;
+    } else {
+      break;
+    }
+  }
+  return s.substr(begin, end - begin);
+}
+
 void FoldGbk(std::string_view line, const FoldRule& rule, std::string& key) {
+  if (!rule.foldWidth) {
+    key.assign(rule.trim ? GbkTrimmed(line) : line);
+    if (rule.ignoreCase) LowerGbkInPlace(key);
+    return;
+  }
   // Folded in place: a key is never longer than its line, and is written
   // behind where it is read.
   key.assign(line);
-  if (!rule.trim && !rule.foldWidth) return LowerGbkInPlace(key);
   char* p = key.data();
   const size_t size = key.size();
   size_t i = 0;
