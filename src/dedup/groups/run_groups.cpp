@@ -150,7 +150,8 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   if (stage.AskMode() != 0) {
     for (uint32_t g : order) {
       const GroupTable::Group& group = groups[g];
-      AppendWritten(stage, choices.counts, group.copies, {content.data + group.at, group.length});
+      AppendWritten(stage, choices.counts, group.copies,
+                    {content.data + group.at, static_cast<size_t>(group.length)});
     }
   }
   if (removed) {
