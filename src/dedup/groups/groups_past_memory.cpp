@@ -69,10 +69,11 @@ class PastMemory {
     pieces_ = std::make_unique<ScratchSpace>(std::move(pieces));
     runs_ = std::make_unique<ScratchSpace>(std::move(runs));
 
-    // Each piece about a quarter of the budget: its keys and written copies
-    // then fit in memory however few of its lines repeat.
+    // Each piece about an eighth of the budget: grouped, a piece of lines
+    // that never repeat takes about four times its bytes (its keys, its
+    // written copies, their table and their order), and that still fits.
     const uint64_t wanted =
-        source.bytes == 0 ? kPiecesWhenUnknown : (source.bytes * 4 + budget_ - 1) / budget_;
+        source.bytes == 0 ? kPiecesWhenUnknown : (source.bytes * 8 + budget_ - 1) / budget_;
     const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
     // The other lists' keys go to pieces of their own, beside the inputs'.
     const size_t writing = source.others ? 2 * count : count;
