@@ -139,6 +139,19 @@ void Child::Signal(int signal) {
   if (pid_ > 0 && !ended_) ::kill(pid_, signal);
 }
 
+void Child::WaitStopped() {
+  if (pid_ <= 0 || ended_) return;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, WUNTRACED);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_ && !WIFSTOPPED(status)) {
+    status_ = status;
+    ended_ = true;
+  }
+}
+
 Ended Child::Wait() {
   Ended ended;
   if (pid_ <= 0) return ended;

@@ -51,6 +51,9 @@ class Child {
   // writing, named or not; -1 when it writes none there.
   int64_t WritingIn(const std::string& folder) const;
   void Signal(int signal);
+  // After a SIGSTOP: waits until the child has stopped (or ended), so that
+  // nothing it does is still under way.
+  void WaitStopped();
   Ended Wait();
   // Waits, but kills a child that has not ended after a minute: a hang fails
   // the test instead of stopping it.

@@ -117,6 +117,7 @@ TEST(CliLeftovers, KilledRunsLeaveFilesThatTheNextRunRemovesAndNothingElse) {
   for (const auto& p : planted) known.insert(p.substr(p.rfind('/') + 1));
   const std::string aliveFile = StrikeWhenNamed(alive, dir, known, SIGSTOP);
   ASSERT_FALSE(aliveFile.empty()) << "the live run was never caught writing";
+  alive.WaitStopped();  // a signal is not a stop: its file may still grow until it is
   planted.push_back(dir.Path(aliveFile));
 
   std::vector<Kept> before;
