@@ -367,11 +367,8 @@ TEST(ChoicesAgainstModel, ListsLargerThanTheBudgetGoInPieces) {
 
 // A GBK list whose first 64 KiB are ASCII is GBK all the same: the second
 // bytes of its characters are no letters to fold, and 81 41 and 81 61 stay two
-// lines under -i. The engine guesses the encoding from the first 64 KiB as yet
-// and merges them: a known difference, held here so that this test fails once
-// the engine looks at the whole list, and the mark goes.
+// lines under -i, in memory and read as a stream alike.
 TEST(ChoicesAgainstModel, AGbkListIsGbkPastItsFirst64KiB) {
-  constexpr bool kKnownToDiffer = true;
   std::string ascii;
   while (ascii.size() < (size_t{64} << 10)) ascii += "keyword\r\n";
   const Kind kind{"GBK after 64 KiB of ASCII", {ascii + "\x81\x41\r\n\x81\x61\r\n"}};
@@ -379,12 +376,7 @@ TEST(ChoicesAgainstModel, AGbkListIsGbkPastItsFirst64KiB) {
   choices.order = OutputOrder::First;
   choices.matching.ignoreCase = true;
   for (const EngineSetting& setting : kSettings) {
-    const std::string why = EngineAgainstModel(CaseOf(kind, LineEndRule::CrLf, choices), setting);
-    if (kKnownToDiffer) {
-      EXPECT_NE(why, "") << "the engine agrees now: drop the known difference";
-    } else {
-      EXPECT_EQ(why, "");
-    }
+    EXPECT_EQ(EngineAgainstModel(CaseOf(kind, LineEndRule::CrLf, choices), setting), "");
   }
 }
 

@@ -102,8 +102,8 @@ bool Decode(Input& in, const std::string& path, const LineMatching& matching, bo
     in.block = std::move(form);  // the UTF-16 bytes are no longer needed
     in.data = in.block.Data();
   }
-  in.fold = FoldEncodingFor(matching.encoding, in.encoding,
-                            in.View().substr(0, std::min(in.size, kFoldSample)), ansiIsGbk);
+  // The whole list is looked at: a list is UTF-8 only when all of it is.
+  in.fold = FoldEncodingFor(matching.encoding, in.encoding, in.View(), ansiIsGbk);
   return true;
 }
 

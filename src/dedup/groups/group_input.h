@@ -32,7 +32,8 @@ struct GroupContent {
   std::string_view View() const { return {data, size}; }
 };
 
-// The bytes of a list's start that tell whether it is UTF-8.
+// The bytes of a streamed list's start looked at first for whether it is UTF-8;
+// the rest is read once more only when they say it is and that matters.
 inline constexpr size_t kFoldSample = size_t{64} << 10;
 
 // Refuses, before any work, a report that would land on an input, the output

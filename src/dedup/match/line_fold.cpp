@@ -308,8 +308,9 @@ void FoldBytes(std::string_view line, const FoldRule& rule, std::string& key) {
   if (rule.ignoreCase) LowerInPlace(key);
 }
 
-// Whether s is valid UTF-8 but perhaps for a character cut at its very end.
-bool ValidUtf8Sample(std::string_view s) {
+}  // namespace
+
+bool ValidUtf8Prefix(std::string_view s) {
   const size_t size = s.size();
   size_t i = 0;
   while (i < size) {
@@ -348,7 +349,16 @@ bool ValidUtf8Sample(std::string_view s) {
   return true;
 }
 
-}  // namespace
+size_t CutCharacterAtEnd(std::string_view s) {
+  for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    const Byte c = At(s, s.size() - back);
+    if (c < 0x80) return 0;
+    if (c < 0xC0) continue;  // a continuation byte: its lead is further back
+    const size_t length = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
+    return back < length ? back : 0;
+  }
+  return 0;
+}
 
 void FoldLine(std::string_view line, const FoldRule& rule, std::string& key) {
   if (!rule.Folds()) {
@@ -383,7 +393,7 @@ FoldEncoding FoldEncodingFor(ListEncoding named, TextEncoding marked, std::strin
       break;
   }
   if (marked != TextEncoding::Bytes) return FoldEncoding::Utf8;
-  if (ValidUtf8Sample(sample)) return FoldEncoding::Utf8;
+  if (ValidUtf8Prefix(sample)) return FoldEncoding::Utf8;
   return ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::Bytes;
 }
 

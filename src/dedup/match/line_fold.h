@@ -26,6 +26,11 @@ struct FoldRule {
 // folds nothing gives the line itself.
 void FoldLine(std::string_view line, const FoldRule& rule, std::string& key);
 
+// Whether s is valid UTF-8 but perhaps for a character cut at its very end;
+// how many bytes at its end are such a cut character (0 when none).
+bool ValidUtf8Prefix(std::string_view s);
+size_t CutCharacterAtEnd(std::string_view s);
+
 // The encoding a list is folded in: named, or under Auto by its mark, else by
 // whether sample (its first bytes, possibly cut inside a character at the end)
 // is valid UTF-8, else GBK when ansiIsGbk, else Bytes.
