@@ -325,5 +325,35 @@ TEST(LineFold, EncodingGuessedByNameMarkAndBytes) {
   }
 }
 
+// A list read in blocks is looked at block by block: a character cut by a
+// block's end is carried to the next, and only such a cut is forgiven.
+TEST(LineFold, Utf8LookedAtInBlocks) {
+  struct Row {
+    std::string bytes;
+    bool valid;
+    size_t cut;
+  };
+  const Row rows[] = {
+      {"", true, 0},
+      {"abc", true, 0},
+      {"a\xE4\xB8\xAD", true, 0},     // 中 whole
+      {"a\xE4\xB8", true, 2},         // 中 cut after two bytes
+      {"a\xE4", true, 1},             // after its lead
+      {"a\xC2", true, 1},             // a two-byte character cut
+      {"\xF0\x9F\x98", true, 3},      // a four-byte one cut after three
+      {"\xF0\x9F\x98\x80", true, 0},  // and whole
+      {"a\xB8", false, 0},            // a continuation byte alone
+      {"\x81\x41", false, 0},         // GBK
+      {"\xE4\x41", false, 0},         // a lead before ASCII
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    EXPECT_EQ(ValidUtf8Prefix(row.bytes), row.valid);
+    if (row.valid) {
+      EXPECT_EQ(CutCharacterAtEnd(row.bytes), row.cut);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace chenglan

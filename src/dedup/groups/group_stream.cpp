@@ -16,6 +16,34 @@ size_t AfterLastLineEnd(const char* data, size_t size, LineEnd cut) {
   return 0;
 }
 
+// Whether the bytes of the list at path after its first skip bytes are UTF-8,
+// read through a handle of their own; true when they cannot be read (the
+// run's own reading then says why).
+bool RestIsUtf8(const Job& job, const std::string& path, uint64_t skip) {
+  std::string error;
+  auto file = job.files.OpenInput(path, error);
+  if (!file) return true;
+  std::string chunk(size_t{1} << 20, '\0');
+  size_t carried = 0;  // a character cut by the last read, at chunk's start
+  for (;;) {
+    const int64_t r = file->Read(chunk.data() + carried, chunk.size() - carried);
+    if (r <= 0) return true;
+    uint64_t got = static_cast<uint64_t>(r);
+    if (skip > 0) {  // the head was looked at already
+      const uint64_t drop = std::min<uint64_t>(skip, got);
+      skip -= drop;
+      got -= drop;
+      if (got == 0) continue;
+      std::memmove(chunk.data() + carried, chunk.data() + carried + drop, static_cast<size_t>(got));
+    }
+    const std::string_view seen(chunk.data(), carried + static_cast<size_t>(got));
+    if (!ValidUtf8Prefix(seen)) return false;
+    const size_t cut = CutCharacterAtEnd(seen);
+    std::memmove(chunk.data(), seen.data() + seen.size() - cut, cut);
+    carried = cut;
+  }
+}
+
 // One input read to its end.
 class InputStream {
  public:
@@ -133,6 +161,15 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
   }
   const std::string_view after = std::string_view(head).substr(std::min(skip, head.size()));
   fold_ = FoldEncodingFor(matching.encoding, encoding_, after.substr(0, kFoldSample), ansiIsGbk);
+  // A list of bytes is UTF-8 only when all of it is: past its head, a GBK list
+  // folded as UTF-8 would have the ASCII second bytes of its characters folded.
+  // A file is looked at once more for that; standard input comes whole.
+  const bool folds = matching.ignoreCase || matching.trim || matching.foldWidth;
+  if (folds && matching.encoding == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
+      fold_ == FoldEncoding::Utf8 && ansiIsGbk && got > kFoldSample && !job_.IsStandard(path_) &&
+      !RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)))) {
+    fold_ = FoldEncoding::Gbk;
+  }
   if (IsUtf16(encoding_))
     decoder_ = std::make_unique<Utf16Decoder>(encoding_ == TextEncoding::Utf16Be);
 
