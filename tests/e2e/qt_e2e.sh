@@ -95,9 +95,23 @@ run_job() {
   local dialog
   dialog=$(find_window "^$dialog_title\$") || fail "no open-file dialog after the click"
   [ -n "$during" ] && $during "$window"
-  activate "$dialog"
-  xdotool type --delay 15 "$path"
-  xdotool key Return
+  # Keys typed before the dialog has the focus back go nowhere on a loaded
+  # machine: the dialog then stays open, and the path is typed once more.
+  local attempt
+  for attempt in 1 2 3; do
+    activate "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 15 "$path"
+    xdotool key Return
+    for _ in $(seq 50); do
+      [ -f "$path$suffix" ] && break
+      xdotool search --onlyvisible --name "^$dialog_title\$" >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    xdotool search --onlyvisible --name "^$dialog_title\$" >/dev/null 2>&1 || break
+    [ -f "$path$suffix" ] && break
+    echo "note: the dialog did not take the path (attempt $attempt); typing it again"
+  done
   wait_for_file "$path$suffix" || fail "no output for $path"
   gone "$dialog_title" || fail "the dialog stayed open"
 }
