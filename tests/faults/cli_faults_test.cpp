@@ -361,6 +361,12 @@ TEST(CliOutOfMemory, EveryKindOfInputIsSortedInPiecesWithinTheLimit) {
   } cases[] = {
       {"a UTF-16 list", {{"in", utf16(lines.input)}}, {"in", "-o", "out"}, "", utf16(lines.output)},
       {"standard input", {{"in", lines.input}}, {"-", "-o", "out"}, "in", lines.output},
+      // Its lines all differ: in their own order they are the input.
+      {"standard input in its own order",
+       {{"in", lines.input}},
+       {"--order=first", "-", "-o", "out"},
+       "in",
+       lines.input},
       {"a union of four lists",
        {{"q0", quarters[0]}, {"q1", quarters[1]}, {"q2", quarters[2]}, {"q3", quarters[3]}},
        {"--union", "-o", "out", "q0", "q1", "q2", "q3"},

@@ -6,6 +6,7 @@
 #include "groups/grouping.h"
 #include "groups/groups_past_memory.h"
 #include "groups/other_lists.h"
+#include "groups/standard_input_head.h"
 #include "memory_budget.h"
 #include "output_stage.h"
 #include "system/ansi_code_page.h"
@@ -94,29 +95,37 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
       job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
   // Files whose bytes alone would take half the budget are read once, as a
   // stream, into pieces on disk. Standard input, which tells no size, is read
-  // into memory.
+  // ahead up to half of what is left of that half (the bytes read ahead and
+  // their copy in memory both count): when it ends within, the run is done in
+  // memory, else it is streamed too, from its first byte.
   bool standard = false;
   const uint64_t known = KnownBytes(paths, job, standard);
+  std::optional<StandardInputBegun> begun;
+  if (standard && known <= budget / 2) begun.emplace(job.files, (budget / 2 - known) / 2);
+  const Job run{job.mode1Query, job.mode2Query, job.log, begun ? *begun : job.files,
+                job.options,    job.filePath};
+  const bool stream = known > budget / 2 || (begun && !begun->Ended());
   // Other lists go through the same pieces, their keys dealt as the inputs' are.
   auto others = [&](const FoundInputs& found, const OtherKeySink& key) {
-    return StreamOtherListKeys(job, ansiIsGbk, IsUtf16(found.encoding), budget, key, outcome);
+    return StreamOtherListKeys(run, ansiIsGbk, IsUtf16(found.encoding), budget, key, outcome);
   };
-  if (!standard && known > budget / 2) {
+  if (stream) {
     PastMemorySource source;
     if (!choices.lists.empty()) source.others = others;
-    source.bytes = known;
+    // Standard input, whose end is not known, is taken as eight budgets more.
+    source.bytes = known + (standard ? budget * 8 : 0);
     const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 16 << 20));
     source.read = [&](const LineSink& line, FoundInputs& found) {
-      return StreamGroupLines(paths, job, ansiIsGbk, block, line, found, outcome);
+      return StreamGroupLines(paths, run, ansiIsGbk, block, line, found, outcome);
     };
-    return GroupPastMemory(source, budget, job, outcome);
+    return GroupPastMemory(source, budget, run, outcome);
   }
 
   GroupContent content;
-  if (!ReadGroupContent(paths, job, ansiIsGbk, content, outcome)) return;
+  if (!ReadGroupContent(paths, run, ansiIsGbk, content, outcome)) return;
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
-  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(job) >
+  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) >
       budget) {
     PastMemorySource source;
     if (!choices.lists.empty()) source.others = others;
@@ -128,7 +137,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
       content = GroupContent{};  // its lines are in the pieces now: the memory goes to them
       return true;
     };
-    return GroupPastMemory(source, budget, job, outcome);
+    return GroupPastMemory(source, budget, run, outcome);
   }
 
   if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
@@ -136,14 +145,14 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   const GroupCounts counts =
       GroupContentLines(content, choices.matching, choices.order == OutputOrder::Last, table);
   std::vector<bool> held;
-  if (!HoldAgainstOtherLists(job, ansiIsGbk, content, table, held, outcome)) return;
+  if (!HoldAgainstOtherLists(run, ansiIsGbk, content, table, held, outcome)) return;
   std::vector<uint32_t> order =
       WrittenOrder(content.data, table, choices, content.ends.cut, job.options.engine);
   KeepHeld(order, held);
   if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
   FillStats(content, choices, table, counts, order.size(), outcome.stats);
 
-  OutputStage stage(job, content.like, content.encoding, content.ends.written, outcome);
+  OutputStage stage(run, content.like, content.encoding, content.ends.written, outcome);
   OutputFile* removed = nullptr;
   if (!BeginOutput(stage, counts.lines, order.size(), choices.removedPath, removed)) return;
   const auto& groups = table.Groups();
