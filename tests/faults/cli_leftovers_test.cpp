@@ -2,6 +2,7 @@
 // path here on any file system), and what the next run does with it: its own
 // leftovers go, and nothing else does. And every signal that ends a process
 // by default removes the run's file first.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -52,6 +53,19 @@ std::string StrikeWhenNamed(testing::Child& child, const testing::TempDir& dir,
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return "";
+}
+
+// Whether a run holds the file at path as its own: the write lock a run takes
+// right after it creates the file.
+bool Locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
 }
 
 struct Kept {
@@ -118,6 +132,16 @@ TEST(CliLeftovers, KilledRunsLeaveFilesThatTheNextRunRemovesAndNothingElse) {
   const std::string aliveFile = StrikeWhenNamed(alive, dir, known, SIGSTOP);
   ASSERT_FALSE(aliveFile.empty()) << "the live run was never caught writing";
   alive.WaitStopped();  // a signal is not a stop: its file may still grow until it is
+  // Stopped between creating its file and locking it, the run would lose the
+  // file to the next run's sweep, and make another when it goes on: it is let
+  // on a moment at a time until it holds the file.
+  for (int i = 0; i < 100 && !Locked(dir.Path(aliveFile)); ++i) {
+    alive.Signal(SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    alive.Signal(SIGSTOP);
+    alive.WaitStopped();
+  }
+  ASSERT_TRUE(Locked(dir.Path(aliveFile))) << "the live run holds its file";
   planted.push_back(dir.Path(aliveFile));
 
   std::vector<Kept> before;
