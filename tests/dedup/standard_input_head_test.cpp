@@ -2,6 +2,7 @@
 // from its first byte: nothing lost, nothing twice, its failure its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "groups/standard_input_head.h"

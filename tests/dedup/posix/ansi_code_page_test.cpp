@@ -10,6 +10,10 @@
 
 #include "temp_dir.h"
 
+// glibc keeps what it reads of a locale loaded from LOCPATH for the life of
+// the process, even after freelocale: the leak checker is told it is no leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace chenglan {
 namespace {
 
