@@ -16,6 +16,7 @@
 
 #include "against_model.h"
 #include "temp_dir.h"
+#include "utf16_bytes.h"
 
 namespace chenglan::testing {
 namespace {
@@ -47,18 +48,6 @@ std::string Utf8(std::u16string_view text) {
   }
   return out;
 }
-
-std::string Units(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  for (const char16_t u : text) {
-    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? high : low;
-    bytes += bigEndian ? low : high;
-  }
-  return bytes;
-}
-std::string Le(std::u16string_view text) { return "\xFF\xFE" + Units(text, false); }
-std::string Be(std::u16string_view text) { return "\xFE\xFF" + Units(text, true); }
 
 // A list of what loose matching meets: case, each blank at each end, full-width
 // forms, empty and blank lines, a lone CR, a NUL, a surrogate pair, lines alike

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "utf16_bytes.h"
+
 namespace chenglan::testing {
 namespace {
 
@@ -26,15 +28,6 @@ DedupChoices Choices(OutputOrder order, std::string_view flags) {
   if (flags.find('u') != std::string_view::npos) c.filter = GroupFilter::Unique;
   c.counts = flags.find('c') != std::string_view::npos;
   return c;
-}
-
-std::string Le(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t u : text) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
-  return bytes;
 }
 
 struct Case {

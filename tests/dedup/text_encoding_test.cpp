@@ -17,6 +17,7 @@
 #include "run_log.h"
 #include "temp_dir.h"
 #include "text/text_encoding.h"
+#include "utf16_bytes.h"
 
 namespace chenglan {
 namespace {
@@ -25,17 +26,9 @@ using namespace std::string_literals;
 
 using testing::Answer;
 
-std::string Units(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  for (const char16_t u : text) {
-    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? high : low;
-    bytes += bigEndian ? low : high;
-  }
-  return bytes;
-}
-std::string Le(std::u16string_view text) { return "\xFF\xFE" + Units(text, false); }
-std::string Be(std::u16string_view text) { return "\xFE\xFF" + Units(text, true); }
+using testing::Be;
+using testing::Le;
+using testing::Units;
 
 TEST(TextEncoding, MarksAreRecognisedOnlyWhereTheyFit) {
   EXPECT_EQ(DetectEncoding("\xFF\xFE"
