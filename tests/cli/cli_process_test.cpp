@@ -729,6 +729,47 @@ TEST(CliProcess, ExceptAndIntersectLists) {
   EXPECT_EQ(CliMain(dir, {"--except", "-", all, used}).status, 2);
 }
 
+// A list from a Chinese Windows beside a UTF-8 one: a GBK list with CR LF
+// removes an input's Chinese lines in UTF-8 with LF, and a UTF-8 list a GBK
+// input's, by their characters (in a GBK locale, whose code page reads lists
+// of bytes as GBK; one is built for the test where the system has none).
+TEST(CliProcess, AGbkListAndAUtf8ListMeetByTheirCharacters) {
+  testing::TempDir dir;
+  const std::string built =
+      "localedef -f GBK -i zh_CN " + Quoted(dir.Path("zh_CN.GBK")) + " >/dev/null 2>&1";
+  if (std::system(built.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a GBK locale";
+  const std::string gbkLocale =
+      "LOCPATH=" + Quoted(dir.Dir().string()) + " LANG=zh_CN.GBK LC_ALL= ";
+  // 中文, 澄岚, ＡＰＰＬＥ, 去重, apple in GBK with CR LF; the same words but
+  // 去重 in UTF-8 with LF, and a line the list does not have.
+  const std::string gbk = dir.Path("gbk.txt"), utf8 = dir.Path("utf8.txt");
+  testing::WriteFile(gbk,
+                     "\xD6\xD0\xCE\xC4\r\n\xB3\xCE\xE1\xB0\r\n"
+                     "\xA3\xC1\xA3\xD0\xA3\xD0\xA3\xCC\xA3\xC5\r\n\xC8\xA5\xD6\xD8\r\napple\r\n");
+  testing::WriteFile(utf8,
+                     "\xE4\xB8\xAD\xE6\x96\x87\nkiwi\n\xE6\xBE\x84\xE5\xB2\x9A\nApple\n"
+                     "\xE5\x8E\xBB\xE9\x87\x8D\xE5\x90\x8E\n");
+  const std::string out = dir.Path("out.txt");
+  Ended e =
+      CliMain(dir, {"-q", "--order", "first", "--except", gbk, "-o", out, utf8}, "", gbkLocale);
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(testing::ReadFile(out), "kiwi\nApple\n\xE5\x8E\xBB\xE9\x87\x8D\xE5\x90\x8E\n");
+  e = CliMain(dir,
+              {"-q", "-i", "--fold-width", "--order", "first", "--except", gbk, "-o", out, utf8},
+              "", gbkLocale);
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(testing::ReadFile(out), "kiwi\n\xE5\x8E\xBB\xE9\x87\x8D\xE5\x90\x8E\n");
+  // The other way: the UTF-8 list keeps the GBK input's lines it holds.
+  e = CliMain(dir, {"-q", "--order", "first", "--intersect", utf8, "-o", out, gbk}, "", gbkLocale);
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(testing::ReadFile(out), "\xD6\xD0\xCE\xC4\r\n\xB3\xCE\xE1\xB0\r\n");
+  // In a UTF-8 locale a list that is not UTF-8 is bytes: only ASCII lines meet.
+  e = CliMain(dir, {"-q", "-i", "--order", "first", "--intersect", utf8, "-o", out, gbk}, "",
+              "LC_ALL=C.UTF-8 ");
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(testing::ReadFile(out), "apple\r\n");
+}
+
 // An output or removed file that is one of the other lists, by name, hard link
 // or symbolic link, and a list that is missing: refused before any work, with
 // the reason; the lists untouched and nothing written.

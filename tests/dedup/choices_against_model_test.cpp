@@ -67,6 +67,10 @@ const std::string kGbk =
     "\xB0\x5C\r\n\xB0\x5Cz\r\n\xB0\x5CZ\r\n\xD4\x53\r\n\xD4\x73\r\n\xA3\xA4\r\n$\r\n"
     "\xA1\xE7\r\n\r\n";
 
+// GBK bytes that are also UTF-8's 中文 (in GBK 涓枃): in a union of UTF-8 and
+// GBK inputs a group is read by its written copy's input.
+const std::string kMojibake = "\xE4\xB8\xAD\xE6\x96\x87\r\n";
+
 // A longer list made at random from a few words, each in any case, with
 // blanks at its ends, full-width letters and empty lines, ends CR LF or LF:
 // many groups of many sizes, and batches and tables that fill and grow.
@@ -159,6 +163,10 @@ std::vector<Kind> Kinds() {
        false,
        true},
       {"a union after a mark alone", {"\xFE\xFF", Le(kSecondHalf)}, false, true},
+      {"a union of UTF-8 and GBK",
+       {Utf8(kFirstHalf), kGbk + kMojibake, Utf8(kSecondHalf)},
+       false,
+       true},
       {"a longer UTF-8 list", {Generated(false)}},
       {"a longer GBK list", {Generated(true)}},
       {"an empty file", {""}},
@@ -367,6 +375,12 @@ TEST(ChoicesAgainstModel, AGbkListIsGbkPastItsFirst64KiB) {
   for (const EngineSetting& setting : kSettings) {
     EXPECT_EQ(EngineAgainstModel(CaseOf(kind, LineEndRule::CrLf, choices), setting), "");
   }
+  // Without a rule that folds, its characters still meet a UTF-8 list's.
+  choices.matching.ignoreCase = false;
+  choices.lists = {{"", false}};
+  ModelCase c = CaseOf(kind, LineEndRule::CrLf, choices);
+  c.others = {"\xE4\xB8\x84\r\n"};  // 丄, 81 41 in GBK
+  for (const EngineSetting& setting : kSettings) EXPECT_EQ(EngineAgainstModel(c, setting), "");
 }
 
 // Other lists as people keep them: UTF-8 with LF, UTF-16 from Notepad (a mark,
@@ -379,6 +393,16 @@ const std::string kOtherNotepad =
     Le(u"APPLE\r\nbanana\r\n\u3000\u4E2D\u6587\r\n\xD835\xDC00X\r\nlast\r\nnone\r\n");
 const std::string kOtherGbk = "\x81\x41\r\nab\r\n\xB0\x5C\r\nApple\r\n\xA3\xC1\xA3\xC2\r\n";
 const std::string kOtherBe = Be(u"z\r\nsame-first-sixteen-bytes-A\r\n\uFF21pple");
+// kText's lines in GBK with CR LF (中文, 　中文 and 中文 with a tab, ＡＰＰＬＥ,
+// ｃherry, a character UTF-8 lists lack), and kGbk's in UTF-8 with LF and in
+// UTF-16 from Notepad (丄 乤 癨 許, ￥, ＄, ＡＢ): each meets the other
+// encoding's lines by their characters, under each rule.
+const std::string kOtherGbkOfText =
+    "\xD6\xD0\xCE\xC4\r\n\xA1\xA1\xD6\xD0\xCE\xC4\r\n\xD6\xD0\xCE\xC4\t\r\n"
+    "\xA3\xC1\xA3\xD0\xA3\xD0\xA3\xCC\xA3\xC5\r\n\xA3\xE3herry\r\n\xB0\x5C\r\n";
+const std::u16string kGbkLines =
+    u"\u4E04\n\u4E64\n\u7668z\n\u8A31\n\uFFE5\n\uFF04\n\uFF21\uFF22\n\u3000x\n";
+const std::string kOtherUtf8OfGbk = Utf8(kGbkLines);
 
 struct Others {
   const char* name;
@@ -400,6 +424,10 @@ std::vector<Others> OtherListSets() {
         "a"},
        {false}},
       {"except UTF-16 from standard input", {kOtherNotepad, kOtherUtf8}, {false, true}, true},
+      {"except GBK of UTF-8 lines", {kOtherGbkOfText}, {false}},
+      {"intersect GBK of UTF-8 lines", {kOtherGbkOfText}, {true}},
+      {"except UTF-8 of GBK lines", {kOtherUtf8OfGbk}, {false}},
+      {"intersect UTF-16 of GBK lines", {Le(kGbkLines)}, {true}},
   };
 }
 
@@ -437,7 +465,8 @@ TEST(ChoicesAgainstModel, OtherListsOverEveryKindOfInput) {
         choices.stats = true;
         const ModelCase c = WithOthers(CaseOf(kinds[k], kRules[(i + k + o) % 3], choices), sets[o]);
         runs.push_back({&kinds[k], c, kSettings[i % 2 == 0 ? 0 : 3]});
-        if (i % 16 == 0) runs.push_back({&kinds[k], c, kSettings[1 + (i / 16) % 2]});
+        // In pieces under each order: 0, 17, 34, 51.
+        if (i % 17 == 0) runs.push_back({&kinds[k], c, kSettings[1 + (i / 17) % 2]});
       }
     }
   }

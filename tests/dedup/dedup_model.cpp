@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
+
+#include "system_gbk.h"
 
 namespace chenglan::testing {
 namespace {
@@ -266,8 +269,82 @@ std::string WrittenEnd(const std::vector<Decoded>& lists, LineEndRule rule) {
 struct Group {
   size_t first = 0, last = 0;  // line numbers of the first and last copies
   uint64_t copies = 0;
-  std::string characters;  // its key as UTF-8, whatever list it came from
+  std::string key;
 };
+
+// Characters as code points; a byte that makes none as 0x110000 + the byte,
+// so that it never equals a character.
+using Characters32 = std::vector<char32_t>;
+constexpr char32_t kByte = 0x110000;
+
+// Every GBK character as Windows reads it: the system's reading, and where
+// glibc refuses a code, Windows' private-use character for it (the
+// user-defined areas AAA1-AFFE, F8A1-FEFE, A140-A7A0 from U+E000 in turn,
+// then the other codes without a character, each in code order).
+const std::map<std::string, char32_t>& GbkCharacters() {
+  static const std::unique_ptr<const std::map<std::string, char32_t>> characters = [] {
+    auto made = std::make_unique<std::map<std::string, char32_t>>();
+    std::vector<std::pair<int, std::string>> refused;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+        if (const char32_t c = SystemGbkCharacter(code)) {
+          (*made)[code] = c;
+          continue;
+        }
+        const int area = lead >= 0xAA && lead <= 0xAF && trail >= 0xA1   ? 0
+                         : lead >= 0xF8 && trail >= 0xA1                 ? 1
+                         : lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0 ? 2
+                                                                         : 3;
+        refused.emplace_back(area, code);
+      }
+    }
+    std::sort(refused.begin(), refused.end());
+    char32_t next = 0xE000;
+    for (const auto& [area, code] : refused) (*made)[code] = next++;
+    (*made)["\x80"] = SystemGbkCharacter("\x80");
+    return std::unique_ptr<const std::map<std::string, char32_t>>(std::move(made));
+  }();
+  return *characters;
+}
+
+Characters32 GbkCharactersOf(std::string_view key) {
+  Characters32 out;
+  const auto& characters = GbkCharacters();
+  for (size_t i = 0; i < key.size();) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    for (const size_t length : {size_t{1}, size_t{2}}) {
+      const auto it = characters.find(std::string(key.substr(i, length)));
+      if (i + length <= key.size() && it != characters.end()) {
+        out.push_back(it->second);
+        i += length;
+        break;
+      }
+      if (length == 2) out.push_back(kByte + static_cast<unsigned char>(key[i++]));
+    }
+  }
+  return out;
+}
+
+Characters32 Utf8CharactersOf(std::string_view key) {
+  Characters32 out;
+  for (size_t i = 0; i < key.size();) {
+    bool cut = false;
+    if (const auto at = Utf8At(key, i, cut)) {
+      out.push_back(at->first);
+      i += at->second;
+    } else {
+      out.push_back(kByte + static_cast<unsigned char>(key[i++]));
+    }
+  }
+  return out;
+}
 
 // A key as UTF-8: from the form of UTF-16 (fromForm) its code units, a
 // surrogate pair as the character it stands for; else as it is.
@@ -298,16 +375,24 @@ std::string AsUtf8(const std::string& key, bool fromForm) {
   return out;
 }
 
-// The keys of an other list, as UTF-8; false when it cannot be read.
+// The characters of a key folded in fold: GBK's as the system reads them,
+// the others' (UTF-8, UTF-16's form, bytes) as UTF-8, whose bytes that make
+// no character stand for themselves, so that those keys compare byte for byte.
+Characters32 CharactersOf(const std::string& key, Fold fold, bool inForm) {
+  if (fold == Fold::Gbk) return GbkCharactersOf(AsUtf8(key, inForm));
+  return Utf8CharactersOf(AsUtf8(key, inForm));
+}
+
+// The keys of an other list, as characters; false when it cannot be read.
 bool KeysOfOther(const std::string& bytes, LineEndRule rule, const LineMatching& m, bool ansiIsGbk,
-                 std::set<std::string>& keys) {
+                 std::set<Characters32>& keys) {
   Decoded d;
   if (!Decode(bytes, m.encoding, ansiIsGbk, d)) return false;
   size_t longest = 0;
   for (const std::string& line : LinesOf(d.text, rule, longest)) {
     const std::string key = KeyOf(line, d.fold, m);
     if (m.skipEmpty && key.empty()) continue;
-    keys.insert(AsUtf8(key, Is16(d.encoding)));
+    keys.insert(CharactersOf(key, d.fold, Is16(d.encoding)));
   }
   return true;
 }
@@ -318,7 +403,7 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
                      const DedupChoices& choices, bool ansiIsGbk,
                      const std::vector<std::string>& others) {
   ModelResult result;
-  std::vector<std::set<std::string>> otherKeys(others.size());
+  std::vector<std::set<Characters32>> otherKeys(others.size());
   for (size_t l = 0; l < others.size(); ++l) {
     if (!KeysOfOther(others[l], rule, choices.matching, ansiIsGbk, otherKeys[l])) {
       result.readFailed = true;
@@ -374,7 +459,7 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
       continue;
     }
     const auto [it, fresh] = numbers.emplace(key, groups.size());
-    if (fresh) groups.push_back({i, i, 0, AsUtf8(key, Is16(encoding))});
+    if (fresh) groups.push_back({i, i, 0, key});
     Group& g = groups[it->second];
     g.last = i;
     ++g.copies;
@@ -387,12 +472,14 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
     return lines[last ? g.last : g.first];
   };
   // A group is held when none of the except lists and every intersect list
-  // holds its characters.
+  // holds its characters, read in the encoding of its written copy's list.
   result.stats.lists.assign(others.size(), 0);
   std::vector<bool> held(groups.size(), true);
   for (size_t g = 0; g < groups.size(); ++g) {
+    const size_t copy = last ? groups[g].last : groups[g].first;
+    const Characters32 characters = CharactersOf(groups[g].key, folds[copy], Is16(encoding));
     for (size_t l = 0; l < others.size(); ++l) {
-      const bool holds = otherKeys[l].count(groups[g].characters) > 0;
+      const bool holds = otherKeys[l].count(characters) > 0;
       result.stats.lists[l] += holds;
       if (holds != choices.lists[l].intersect) held[g] = false;
     }

@@ -28,7 +28,9 @@ struct ModelResult {
 // UTF-8 from their whole bytes (the engine looks at their first 64 KiB: keep
 // inputs below that).
 // others: the bytes of choices.lists in turn, each decoded on its own; a
-// line of an other list matches an input's line of the same characters.
+// line of an other list matches an input's line of the same characters, GBK
+// read by the system's converter (iconv's CP936, or Windows' 936), a group
+// read in the encoding of its written copy's list.
 ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
                      const DedupChoices& choices, bool ansiIsGbk,
                      const std::vector<std::string>& others = {});

@@ -162,9 +162,11 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
   const std::string_view after = std::string_view(head).substr(std::min(skip, head.size()));
   fold_ = FoldEncodingFor(matching.encoding, encoding_, after.substr(0, kFoldSample), ansiIsGbk);
   // A list of bytes is UTF-8 only when all of it is: past its head, a GBK list
-  // folded as UTF-8 would have the ASCII second bytes of its characters folded.
-  // A file is looked at once more for that; standard input comes whole.
-  const bool folds = matching.ignoreCase || matching.trim || matching.foldWidth;
+  // folded as UTF-8 would have the ASCII second bytes of its characters folded,
+  // and would not meet the other lists' lines by its characters. A file is
+  // looked at once more for that; standard input comes whole.
+  const bool folds = matching.ignoreCase || matching.trim || matching.foldWidth ||
+                     !job_.options.choices.lists.empty();
   if (folds && matching.encoding == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
       fold_ == FoldEncoding::Utf8 && ansiIsGbk && got > kFoldSample && !job_.IsStandard(path_) &&
       !RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)))) {

@@ -84,9 +84,11 @@ class PastMemory {
     std::vector<uint64_t> last(count, 0);
     uint64_t droppedLast = 0;
     FoundInputs found;
+    InputSides sides;
     const bool read = source.read(
         [&](std::string_view text, FoldEncoding fold) {
           const uint64_t pos = lines_++;
+          (OnGbkSide(fold) ? sides.gbk : sides.other) = true;
           const std::string_view key = keys_.Key(text, fold, 0);
           if (keys_.SkipEmpty() && key.empty()) {
             ++emptyDropped_;
@@ -106,14 +108,16 @@ class PastMemory {
         },
         found);
     if (!read) return;
+    found.sides = sides;
+    found.sides.inForm = IsUtf16(found.encoding);
     for (RecordWriter& w : writers) w.Flush();
     std::vector<std::vector<Extent>> others(count);
     if (source.others) {
       std::vector<RecordWriter> listWriters(count, RecordWriter(*pieces_, block_));
-      const bool keys = source.others(found, [&](uint32_t list, std::string_view key) {
+      const bool keys = source.others(found, [&](uint32_t list, bool gbk, std::string_view key) {
         const uint64_t hash = HashKey(key.data(), key.size(), kPieceSeed);
         const auto p = static_cast<size_t>((hash >> 32) * count >> 32);
-        listWriters[p].PutNumber(list);
+        listWriters[p].PutNumber(uint64_t{list} << 1 | gbk);
         listWriters[p].PutText(key);
       });
       if (!keys) return;
@@ -156,6 +160,9 @@ class PastMemory {
     GroupTable table(nullptr, true);
     std::vector<uint64_t> firstAt;
     const bool keepLast = choices_.order == OutputOrder::Last;
+    // Each group's side, that of its written copy, for the other lists.
+    std::vector<bool> gbkGroup;
+    bool gbkLine = false;
     uint64_t pos = 0;
     std::string text;
     auto next = [&](RecordReader& reader, std::string_view& key) {
@@ -167,7 +174,9 @@ class PastMemory {
       if (!text.empty() && !reader.Get(text.data(), text.size())) {
         throw ScratchFailure("scratch space holds a record cut short");
       }
-      key = keys_.Key(text, static_cast<FoldEncoding>(sized & 3), 0);
+      const auto fold = static_cast<FoldEncoding>(sized & 3);
+      gbkLine = OnGbkSide(fold);
+      key = keys_.Key(text, fold, 0);
       return true;
     };
     // With every group written, and its first copy, a line's fate is known
@@ -196,8 +205,10 @@ class PastMemory {
         const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
         GroupTable::Group& group = table.Groups()[g];
         if (keepLast) group.at = pos;
+        if (keepLast && group.copies > 0) gbkGroup[g] = gbkLine;
         if (group.copies++ == 0) {
           firstAt.push_back(pos);
+          gbkGroup.push_back(gbkLine);
           if (oneReading) {
             written.push_back({pos, 0, copies.size(), text.size(), g});
             copies += text;
@@ -221,7 +232,7 @@ class PastMemory {
         (groups[largest].copies > largestCopies_ ||
          (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
     distinct_ += groups.size();
-    const std::vector<bool> held = HeldByLists(others, table);
+    const std::vector<bool> held = HeldByLists(others, table, gbkGroup);
     if (newLargest) {
       largestCopies_ = groups[largest].copies;
       largestAt_ = firstAt[largest];
@@ -267,16 +278,20 @@ class PastMemory {
 
   // Which of a piece's groups its other lists' keys let through; none when
   // the run has no other lists.
-  std::vector<bool> HeldByLists(const std::vector<Extent>& others, const GroupTable& table) {
+  // A key told for one side holds only a group of that side.
+  std::vector<bool> HeldByLists(const std::vector<Extent>& others, const GroupTable& table,
+                                const std::vector<bool>& gbkGroup) {
     if (listCounts_.empty()) return {};
     ListHolds holds(choices_.lists, table.Count());
     RecordReader reader(*pieces_, others, block_, true);
-    uint64_t list = 0;
+    uint64_t told = 0;
     std::string key;
-    while (reader.GetNumber(list)) {
+    while (reader.GetNumber(told)) {
       reader.GetText(key);
       const uint32_t g = table.Lookup(key, HashKey(key.data(), key.size()));
-      if (g != GroupTable::kNone) holds.Hold(static_cast<uint32_t>(list), g);
+      if (g != GroupTable::kNone && gbkGroup[g] == ((told & 1) != 0)) {
+        holds.Hold(static_cast<uint32_t>(told >> 1), g);
+      }
     }
     for (size_t l = 0; l < listCounts_.size(); ++l) listCounts_[l] += holds.Counts()[l];
     return holds.Held();

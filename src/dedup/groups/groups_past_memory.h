@@ -11,6 +11,7 @@
 
 #include "dedup_steps.h"
 #include "groups/group_input.h"
+#include "groups/list_key_sides.h"
 
 namespace chenglan {
 
@@ -19,11 +20,13 @@ struct FoundInputs {
   TextEncoding encoding = TextEncoding::Bytes;
   LineEnds ends;
   FileIdentity like;
+  InputSides sides;  // filled from the lines as they are told
 };
 
 using LineSink = std::function<void(std::string_view text, FoldEncoding fold)>;
-// The key of an other list's line (in the inputs' form), and the list's number.
-using OtherKeySink = std::function<void(uint32_t list, std::string_view key)>;
+// The key of an other list's line brought to one side of the inputs (gbk:
+// GBK's), and the list's number.
+using OtherKeySink = std::function<void(uint32_t list, bool gbk, std::string_view key)>;
 
 // Where the lines come from: read tells each line to the sink in the input's
 // order and fills found; false when the run failed (said and marked).

@@ -6,14 +6,12 @@
 
 #include "groups/grouping.h"
 #include "groups/line_hash.h"
+#include "groups/list_key_sides.h"
 #include "memory_budget.h"
 #include "messages.h"
 
 namespace chenglan {
 namespace {
-
-bool IsLead4(unsigned char c) { return c >= 0xF0 && c <= 0xF4; }
-bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The bytes a list may hold beside the inputs, their groups and the marks.
 uint64_t BudgetOf(const Job& job) {
@@ -59,13 +57,11 @@ bool ListInForm(const Job& job, const std::string& path, bool& empty) {
 
 }  // namespace
 
-bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, bool inputsInForm, uint64_t budget,
-                         const std::function<void(uint32_t, std::string_view)>& key,
-                         DedupOutcome& outcome) {
+bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides, uint64_t budget,
+                         const OtherKeySink& key, DedupOutcome& outcome) {
   const auto& lists = job.options.choices.lists;
   const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 1 << 20));
   LineKeys keys(job.options.choices.matching);
-  std::string converted;
   for (uint32_t l = 0; l < lists.size(); ++l) {
     const OtherList& list = lists[l];
     if (job.IsStandard(list.path)) {
@@ -77,7 +73,7 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, bool inputsInForm, uint
       return false;
     }
     bool empty = false;
-    const bool convert = ListInForm(job, list.path, empty) != inputsInForm;
+    SideKeys sideKeys(sides, ListInForm(job, list.path, empty));
     const ProgressSink log = NamingLog(job, list);
     const Job listJob{job.mode1Query, job.mode2Query, log, job.files, job.options, job.filePath};
     FoundInputs found;
@@ -85,56 +81,14 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, bool inputsInForm, uint
         {list.path}, listJob, ansiIsGbk, block,
         [&](std::string_view text, FoldEncoding fold) {
           if (empty) return;  // a list without bytes holds no line
-          std::string_view k = keys.Key(text, fold, 0);
+          const std::string_view k = keys.Key(text, fold, 0);
           if (keys.SkipEmpty() && k.empty()) return;
-          if (convert) {
-            ConvertKeyForm(k, inputsInForm, converted);
-            k = converted;
-          }
-          key(l, k);
+          sideKeys.ForEachSide(k, fold, [&](bool gbk, std::string_view to) { key(l, gbk, to); });
         },
         found, outcome);
     if (!read) return false;
   }
   return true;
-}
-
-void ConvertKeyForm(std::string_view key, bool toForm, std::string& out) {
-  out.clear();
-  const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-  const size_t n = key.size();
-  for (size_t i = 0; i < n;) {
-    if (toForm && IsLead4(p[i]) && i + 3 < n && IsCont(p[i + 1]) && IsCont(p[i + 2]) &&
-        IsCont(p[i + 3])) {
-      const uint32_t c = (uint32_t{p[i]} & 0x07) << 18 | (uint32_t{p[i + 1]} & 0x3F) << 12 |
-                         (uint32_t{p[i + 2]} & 0x3F) << 6 | (uint32_t{p[i + 3]} & 0x3F);
-      if (c >= 0x10000 && c <= 0x10FFFF) {
-        const uint32_t v = c - 0x10000;
-        for (const uint32_t unit : {0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF)}) {
-          out.push_back(static_cast<char>(0xE0 | unit >> 12));
-          out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
-          out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-        i += 4;
-        continue;
-      }
-    }
-    // A high surrogate's form (ED A0-AF xx) followed by a low one's (ED B0-BF xx).
-    if (!toForm && i + 5 < n && p[i] == 0xED && (p[i + 1] & 0xF0) == 0xA0 && IsCont(p[i + 2]) &&
-        p[i + 3] == 0xED && (p[i + 4] & 0xF0) == 0xB0 && IsCont(p[i + 5])) {
-      const uint32_t high = (p[i + 1] & 0x0F) << 6 | (p[i + 2] & 0x3F);
-      const uint32_t low = (p[i + 4] & 0x0F) << 6 | (p[i + 5] & 0x3F);
-      const uint32_t c = 0x10000 + (high << 10 | low);
-      out.push_back(static_cast<char>(0xF0 | c >> 18));
-      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      i += 6;
-      continue;
-    }
-    out.push_back(static_cast<char>(p[i]));
-    ++i;
-  }
 }
 
 ListHolds::ListHolds(const std::vector<OtherList>& lists, size_t groups)
@@ -203,7 +157,19 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
   ListHolds holds(lists, groups);
   const uint64_t beside = inputs.size + table.Bytes() + groups * (2 * sizeof(uint32_t) + 1) +
                           lists.size() * sizeof(uint64_t);
-  const bool inputsInForm = IsUtf16(inputs.encoding);
+  // The inputs' sides, and the side of each group: that of its written copy's
+  // input (the lines of a union of UTF-8 and GBK inputs compare by bytes).
+  InputSides sides{IsUtf16(inputs.encoding)};
+  for (size_t s = 0; s < inputs.spans.size(); ++s) {
+    if (inputs.spans[s].end == (s == 0 ? 0 : inputs.spans[s - 1].end)) continue;  // no lines
+    (OnGbkSide(inputs.spans[s].fold) ? sides.gbk : sides.other) = true;
+  }
+  auto gbkGroup = [&](uint32_t g) {
+    const uint64_t at = table.Groups()[g].at;
+    const auto span = std::upper_bound(inputs.spans.begin(), inputs.spans.end(), at,
+                                       [](uint64_t a, const InputSpan& in) { return a < in.end; });
+    return span != inputs.spans.end() && OnGbkSide(span->fold);
+  };
   for (uint32_t l = 0; l < lists.size(); ++l) {
     const OtherList& list = lists[l];
     uint64_t size = 0;
@@ -217,20 +183,17 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
     GroupContent content;
     if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome)) return false;
     if (beside + content.size > budget) return RefuseOverBudget(job, list.path, budget, outcome);
-    const bool convert = inputsInForm != IsUtf16(content.encoding);
     LineKeys keys(job.options.choices.matching);
-    std::string converted;
+    SideKeys sideKeys(sides, IsUtf16(content.encoding));
     // A list without bytes holds no line (an input without any is one empty line).
     if (content.size == 0) continue;
     ForEachInputLine(content, [&](size_t, std::string_view text, FoldEncoding fold) {
-      std::string_view key = keys.Key(text, fold, 0);
+      const std::string_view key = keys.Key(text, fold, 0);
       if (keys.SkipEmpty() && key.empty()) return;
-      if (convert) {
-        ConvertKeyForm(key, inputsInForm, converted);
-        key = converted;
-      }
-      const uint32_t g = table.Lookup(key, HashKey(key.data(), key.size()));
-      if (g != GroupTable::kNone) holds.Hold(l, g);
+      sideKeys.ForEachSide(key, fold, [&](bool gbk, std::string_view to) {
+        const uint32_t g = table.Lookup(to, HashKey(to.data(), to.size()));
+        if (g != GroupTable::kNone && (!sides.Both() || gbkGroup(g) == gbk)) holds.Hold(l, g);
+      });
     });
   }
   held = holds.Held();

@@ -1,7 +1,8 @@
 // Other lists held against a run's inputs: each read once, after the inputs
 // are grouped, by its own mark and line ends; its lines' keys made under the
-// run's matching in its own fold encoding, brought into the inputs' form, and
-// looked up among the inputs' groups, never added to them.
+// run's matching in its own fold encoding, brought to the inputs' characters
+// (list_key_sides.h), and looked up among the inputs' groups, never added to
+// them.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "dedup_steps.h"
 #include "groups/group_input.h"
 #include "groups/group_table.h"
+#include "groups/groups_past_memory.h"
+#include "groups/list_key_sides.h"
 
 namespace chenglan {
 
@@ -57,18 +60,13 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
 uint64_t OtherListBytes(const Job& job);
 
 // Past memory: tells the key of every line of each other list, list after
-// list, in the inputs' form (inputsInForm: UTF-16's), each list read as a
+// list, brought to each side of the inputs (sides), each list read as a
 // stream and named as it is read. A list on standard input is refused. False
 // when the run failed.
-bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, bool inputsInForm, uint64_t budget,
-                         const std::function<void(uint32_t, std::string_view)>& key,
-                         DedupOutcome& outcome);
+bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides, uint64_t budget,
+                         const OtherKeySink& key, DedupOutcome& outcome);
 
 // The groups of order that are held, in their order.
 void KeepHeld(std::vector<uint32_t>& order, const std::vector<bool>& held);
-
-// A key of UTF-8 text in the sortable form of UTF-16 (a character past U+FFFF
-// as its two surrogates), or back (toForm false); other bytes as they are.
-void ConvertKeyForm(std::string_view key, bool toForm, std::string& out);
 
 }  // namespace chenglan

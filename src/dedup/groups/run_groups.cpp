@@ -107,7 +107,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   const bool stream = known > budget / 2 || (begun && !begun->Ended());
   // Other lists go through the same pieces, their keys dealt as the inputs' are.
   auto others = [&](const FoundInputs& found, const OtherKeySink& key) {
-    return StreamOtherListKeys(run, ansiIsGbk, IsUtf16(found.encoding), budget, key, outcome);
+    return StreamOtherListKeys(run, ansiIsGbk, found.sides, budget, key, outcome);
   };
   if (stream) {
     PastMemorySource source;
