@@ -77,11 +77,14 @@ TEST(GbkUnicode, EveryCodeAsTheSystemReadsIt) {
   EXPECT_EQ(testing::SystemGbkCharacter("\x80"), U'\u20AC');
   std::string utf8;
   GbkToUtf8("\x80", utf8);
-  EXPECT_EQ(utf8, "\u20AC");
+  EXPECT_EQ(utf8, "\xE2\x82\xAC");
 }
 
 #ifdef _WIN32
+// A code Windows gives a character but reads as none (U+F8F5 as 0xFF) is no
+// code of it here: a list's line crosses to GBK only by codes read back.
 TEST(GbkUnicode, EveryCharacterCodedAsWindowsCodesIt) {
+  std::string mismatched;
   for (char32_t c = 1; c < 0x10000; ++c) {
     const wchar_t unit = static_cast<wchar_t>(c);
     char out[4] = {};
@@ -94,9 +97,15 @@ TEST(GbkUnicode, EveryCharacterCodedAsWindowsCodesIt) {
       expected = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
                                        static_cast<unsigned char>(out[1]));
     }
+    if (expected != 0 && testing::SystemGbkCharacter(std::string(out, static_cast<size_t>(n))) != c)
+      expected = 0;
     if (c >= 0xD800 && c < 0xE000) expected = 0;  // a surrogate alone is no character
-    ASSERT_EQ(GbkCode(c), expected) << std::hex << +c;
+    if (GbkCode(c) != expected && mismatched.size() < 200) {
+      mismatched += std::to_string(static_cast<unsigned>(c)) + ":" + std::to_string(GbkCode(c)) +
+                    "/" + std::to_string(expected) + " ";
+    }
   }
+  EXPECT_EQ(mismatched, "");
 }
 #endif
 
@@ -119,15 +128,15 @@ TEST(GbkUnicode, TextBothWaysAndBytesThatMakeNoCharacter) {
     std::string gbk, utf8;  // and back from UTF-8 the same bytes
   };
   const std::vector<Case> cases = {
-      {"Chinese with ASCII", "ab\xD6\xD0\xCE\xC4 1", "ab\u4E2D\u6587 1"},
+      {"Chinese with ASCII", "ab\xD6\xD0\xCE\xC4 1", "ab\xE4\xB8\xAD\xE6\x96\x87 1"},
       {"full-width forms and the ideographic space", "\xA3\xC1\xA1\xA1\xA3\xA4\xA1\xE7",
-       "\uFF21\u3000\uFFE5\uFF04"},
+       "\xEF\xBC\xA1\xE3\x80\x80\xEF\xBF\xA5\xEF\xBC\x84"},
       {"the euro as one byte",
        "\x80"
        "5",
-       "\u20AC"
+       "\xE2\x82\xAC"
        "5"},
-      {"a user-defined code", "\xAA\xA1", "\uE000"},
+      {"a user-defined code", "\xAA\xA1", "\xEE\x80\x80"},
       {"an empty line", "", ""},
       {"a lead at the end", "a\xD6", "a\xD6"},
       {"a lead before a byte no trail is",
@@ -135,7 +144,7 @@ TEST(GbkUnicode, TextBothWaysAndBytesThatMakeNoCharacter) {
        "0\xD6\x7F",
        "\xD6"
        "0\xD6\x7F"},
-      {"0xFF", "\xFF\xD6\xD0", "\xFF\u4E2D"},
+      {"0xFF", "\xFF\xD6\xD0", "\xFF\xE4\xB8\xAD"},
       {"a lead before 0xFF", "\xD6\xFF", "\xD6\xFF"},
   };
   for (const Case& c : cases) {
