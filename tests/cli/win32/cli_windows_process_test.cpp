@@ -194,5 +194,31 @@ TEST(CliWindowsProcess, OrderCountsAndCaseByCharacters) {
   }
 }
 
+// Lists of a Chinese Windows meet by their characters: a GBK list with CR LF
+// removes a UTF-8 input's lines with LF, and a UTF-8 list and a UTF-16 list
+// from Notepad keep a GBK input's (中文, 澄岚; ＡＰＰＬＥ as apple under -i
+// and --fold-width).
+TEST(CliWindowsProcess, GbkUtf8AndUtf16ListsMeetByTheirCharacters) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("gbk.txt"),
+                     "\xD6\xD0\xCE\xC4\r\n\xB3\xCE\xE1\xB0\r\n"
+                     "\xA3\xC1\xA3\xD0\xA3\xD0\xA3\xCC\xA3\xC5\r\nkiwi\r\n");
+  testing::WriteFile(dir.Path("utf8.txt"),
+                     "\xE4\xB8\xAD\xE6\x96\x87\nApple\n\xE6\xBE\x84\xE5\xB2\x9A\nfig\n");
+  testing::WriteFile(dir.Path("notepad.txt"), std::string("\xFF\xFE\x2D\x4E\x87\x65\r\0\n\0"
+                                                          "A\0p\0p\0l\0e\0\r\0\n\0",
+                                                          24));
+  Ran ran = RunIn(dir, "-q -i --fold-width --order first --except gbk.txt -o out.txt utf8.txt");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  EXPECT_EQ(testing::ReadFile(dir.Path("out.txt")), "fig\n");
+  ran = RunIn(dir, "-q --order first --intersect utf8.txt -o out.txt gbk.txt");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  EXPECT_EQ(testing::ReadFile(dir.Path("out.txt")), "\xD6\xD0\xCE\xC4\r\n\xB3\xCE\xE1\xB0\r\n");
+  ran = RunIn(dir, "-q -i --fold-width --order first --intersect notepad.txt -o out.txt gbk.txt");
+  EXPECT_EQ(ran.exitCode, 0u) << ran.err;
+  EXPECT_EQ(testing::ReadFile(dir.Path("out.txt")),
+            "\xD6\xD0\xCE\xC4\r\n\xA3\xC1\xA3\xD0\xA3\xD0\xA3\xCC\xA3\xC5\r\n");
+}
+
 }  // namespace
 }  // namespace chenglan
