@@ -12,23 +12,24 @@ Extent ScratchSpace::Append(std::string_view bytes) {
   return placed;
 }
 
-void RecordWriter::Put(const void* bytes, size_t n) {
+void RecordWriter::PutMore(const void* bytes, size_t n) {
+  if (held_.empty()) held_.resize(block_);
   const char* p = static_cast<const char*>(bytes);
   bytes_ += n;
   while (n > 0) {
-    const size_t room = block_ - held_.size();
-    const size_t take = std::min(room, n);
-    held_.append(p, take);
+    const size_t take = std::min(block_ - used_, n);
+    std::memcpy(held_.data() + used_, p, take);
+    used_ += take;
     p += take;
     n -= take;
-    if (held_.size() == block_) Flush();
+    if (used_ == block_) Flush();
   }
 }
 
 void RecordWriter::Flush() {
-  if (held_.empty()) return;
-  extents_.push_back(space_->Append(held_));
-  held_.clear();
+  if (used_ == 0) return;
+  extents_.push_back(space_->Append(std::string_view(held_.data(), used_)));
+  used_ = 0;
 }
 
 RecordReader::RecordReader(ScratchSpace& space, std::vector<Extent> extents, size_t buffer,
@@ -64,6 +65,13 @@ bool RecordReader::Fill() {
     }
   }
   return buffer_.size() > 0;
+}
+
+bool RecordReader::More(size_t least) {
+  capacity_ = std::max(capacity_, least);
+  const size_t had = buffer_.size() - at_;
+  Fill();
+  return buffer_.size() > had;
 }
 
 bool RecordReader::Get(void* into, size_t n) {

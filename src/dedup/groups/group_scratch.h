@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,15 @@ class ScratchSpace {
 class RecordWriter {
  public:
   RecordWriter(ScratchSpace& space, size_t block) : space_(&space), block_(block) {}
-  void Put(const void* bytes, size_t n);
+  void Put(const void* bytes, size_t n) {
+    if (n != 0 && n <= held_.size() - used_) {
+      std::memcpy(held_.data() + used_, bytes, n);
+      used_ += n;
+      bytes_ += n;
+      return;
+    }
+    PutMore(bytes, n);
+  }
   // Seven bits to a byte, the low ones first: the small numbers of records
   // (lengths, distances between places) take a byte or two.
   void PutNumber(uint64_t n) {
@@ -55,9 +64,11 @@ class RecordWriter {
   uint64_t Bytes() const { return bytes_; }
 
  private:
+  void PutMore(const void* bytes, size_t n);
   ScratchSpace* space_;
   size_t block_;
-  std::string held_;
+  std::string held_;  // the block, made at the first bytes
+  size_t used_ = 0;
   std::vector<Extent> extents_;
   uint64_t bytes_ = 0;
 };
@@ -73,6 +84,14 @@ class RecordReader {
   bool GetNumber(uint64_t& n);
   // A text as PutText wrote it.
   void GetText(std::string& text);
+
+  // The bytes read and not yet taken, to be read in place: views into them
+  // hold until More.
+  std::string_view Window() const { return {buffer_.data() + at_, buffer_.size() - at_}; }
+  void Take(size_t n) { at_ += n; }
+  // Keeps the bytes not taken and reads more after them, up to at least
+  // `least` bytes in all when the stream has them; false when it has no more.
+  bool More(size_t least);
 
  private:
   bool Fill();

@@ -1,9 +1,11 @@
 #include "groups/groups_past_memory.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
-#include <queue>
 
+#include "engine/sorted_lines.h"
 #include "groups/group_order.h"
 #include "groups/group_scratch.h"
 #include "groups/group_table.h"
@@ -56,7 +58,8 @@ class PastMemory {
         job_(job),
         choices_(job.options.choices),
         outcome_(outcome),
-        keys_(choices_.matching) {}
+        keys_(choices_.matching),
+        keepRemoved_(!choices_.removedPath.empty()) {}
 
   void Go(const PastMemorySource& source) {
     const std::string folder = job_.options.tempFolder.empty()
@@ -92,6 +95,7 @@ class PastMemory {
           const std::string_view key = keys_.Key(text, fold, 0);
           if (keys_.SkipEmpty() && key.empty()) {
             ++emptyDropped_;
+            if (!keepRemoved_) return;
             dropped.PutNumber(pos - droppedLast);
             droppedLast = pos;
             dropped.PutText(text);
@@ -110,7 +114,15 @@ class PastMemory {
     if (!read) return;
     found.sides = sides;
     found.sides.inForm = IsUtf16(found.encoding);
-    for (RecordWriter& w : writers) w.Flush();
+    sortEnd_ = found.ends.cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
+    // The pieces' places kept, their writers' blocks given back before any
+    // piece is grouped.
+    std::vector<std::vector<Extent>> extents(count);
+    for (size_t p = 0; p < count; ++p) {
+      writers[p].Flush();
+      extents[p] = writers[p].Extents();
+    }
+    writers = {};
     std::vector<std::vector<Extent>> others(count);
     if (source.others) {
       std::vector<RecordWriter> listWriters(count, RecordWriter(*pieces_, block_));
@@ -127,14 +139,16 @@ class PastMemory {
       }
       listCounts_.assign(choices_.lists.size(), 0);
     }
-    dropped.Flush();
-    removedRuns_.push_back(dropped.Extents());
+    if (keepRemoved_) {
+      dropped.Flush();
+      removedRuns_.push_back(dropped.Extents());
+    }
 
     const ProgressMeter& meter = job_.options.meter;
     if (meter) meter({DedupProgress::Phase::Sorting, 0, count});
     for (size_t p = 0; p < count; ++p) {
-      GroupPiece(writers[p].Extents(), others[p]);
-      writers[p] = RecordWriter(*pieces_, 1);
+      GroupPiece(extents[p], others[p]);
+      extents[p] = {};
       if (meter) meter({DedupProgress::Phase::Sorting, p + 1, count});
     }
     FillStats();
@@ -154,72 +168,170 @@ class PastMemory {
   }
 
  private:
+  // A line of a piece, read in place: its bytes are a view into the reader's
+  // window.
+  struct PieceLine {
+    uint64_t pos = 0;
+    std::string_view text;
+    FoldEncoding fold = FoldEncoding::Bytes;
+  };
+
+  // Calls each(a, b, bytes) for every record of a stream in order: two
+  // numbers, then lengthOf(b) bytes, read in place. The bytes are a view into
+  // the reader's window: flush() is called before the window moves on, and
+  // at the end.
+  template <class LengthOf, class Each, class Flush>
+  static void ForEachRecord(RecordReader& reader, LengthOf lengthOf, Each&& each, Flush&& flush) {
+    for (;;) {
+      const std::string_view window = reader.Window();
+      size_t at = 0, need = 0;
+      for (;;) {
+        uint64_t a = 0, b = 0;
+        const size_t na = ReadNumber(window, at, a);
+        const size_t nb = na == 0 ? 0 : ReadNumber(window, at + na, b);
+        if (nb == 0) {
+          need = window.size() - at + 20;  // two numbers at most
+          break;
+        }
+        const uint64_t length = lengthOf(b);
+        if (length > window.size() - at - na - nb) {
+          if (length > SIZE_MAX - 20) throw ScratchFailure("scratch space holds a record too long");
+          need = na + nb + static_cast<size_t>(length);
+          break;
+        }
+        each(a, b, window.substr(at + na + nb, static_cast<size_t>(length)));
+        at += na + nb + static_cast<size_t>(length);
+      }
+      flush();
+      reader.Take(at);
+      const size_t left = window.size() - at;
+      if (!reader.More(need)) {
+        if (left == 0) return;
+        throw ScratchFailure("scratch space holds a record cut short");
+      }
+    }
+  }
+
+  // Calls fill(item, a, b, bytes, slot) for every record of a stream in order
+  // (as ForEachRecord), which makes an item of it and gives its key's hash,
+  // then probe(item). The table's slots of a batch of items are fetched
+  // before any is probed, so that their cache misses overlap.
+  template <class Item, class LengthOf, class Fill, class Probe>
+  static void ForEachProbed(RecordReader& reader, const GroupTable& table, LengthOf lengthOf,
+                            Fill&& fill, Probe&& probe) {
+    std::array<Item, LineKeys::kBatch> batch;
+    size_t filled = 0;
+    auto flush = [&] {
+      for (size_t i = 0; i < filled; ++i) probe(batch[i]);
+      filled = 0;
+    };
+    ForEachRecord(
+        reader, lengthOf,
+        [&](uint64_t a, uint64_t b, std::string_view bytes) {
+          table.Prefetch(fill(batch[filled], a, b, bytes, filled));
+          if (++filled == batch.size()) flush();
+        },
+        flush);
+  }
+
+  // Calls each(line, g) for every line of a piece in order, g its group in table.
+  template <class Each>
+  void ForEachGrouped(RecordReader& reader, GroupTable& table, Each&& each) {
+    struct Pending {
+      PieceLine line;
+      std::string_view key;
+      uint64_t hash;
+    };
+    uint64_t pos = 0;
+    // A line's record: how many lines on from the one before, its length and
+    // the encoding it is folded in, its bytes.
+    ForEachProbed<Pending>(
+        reader, table, [](uint64_t sized) { return sized >> 2; },
+        [&](Pending& p, uint64_t on, uint64_t sized, std::string_view text, size_t slot) {
+          pos += on;
+          p.line = {pos, text, static_cast<FoldEncoding>(sized & 3)};
+          p.key = keys_.Key(text, p.line.fold, slot);
+          p.hash = HashKey(p.key.data(), p.key.size());
+          return p.hash;
+        },
+        [&](const Pending& p) { each(p.line, table.Find(p.key, p.hash, p.line.pos, 0)); });
+  }
+
+  // A number as RecordWriter::PutNumber wrote it, from text at `at`: the
+  // bytes it takes, 0 when text ends before it does.
+  static size_t ReadNumber(std::string_view text, size_t at, uint64_t& n) {
+    n = 0;
+    for (size_t i = 0; i < 10; ++i) {
+      if (at + i >= text.size()) return 0;
+      const auto byte = static_cast<unsigned char>(text[at + i]);
+      n |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+      if (byte < 0x80) return i + 1;
+    }
+    throw ScratchFailure("scratch space holds a number too long");
+  }
+
   // The groups of one piece: a first reading counts them, a second sends
   // each line to the written run or the removed one.
   void GroupPiece(const std::vector<Extent>& extents, const std::vector<Extent>& others) {
-    GroupTable table(nullptr, true);
+    auto table = std::make_unique<GroupTable>(nullptr, true);
     std::vector<uint64_t> firstAt;
     const bool keepLast = choices_.order == OutputOrder::Last;
     // Each group's side, that of its written copy, for the other lists.
     std::vector<bool> gbkGroup;
-    bool gbkLine = false;
-    uint64_t pos = 0;
-    std::string text;
-    auto next = [&](RecordReader& reader, std::string_view& key) {
-      uint64_t on = 0, sized = 0;
-      if (!reader.GetNumber(on)) return false;
-      if (!reader.GetNumber(sized)) throw ScratchFailure("scratch space holds a record cut short");
-      pos += on;
-      text.resize(static_cast<size_t>(sized >> 2));
-      if (!text.empty() && !reader.Get(text.data(), text.size())) {
-        throw ScratchFailure("scratch space holds a record cut short");
-      }
-      const auto fold = static_cast<FoldEncoding>(sized & 3);
-      gbkLine = OnGbkSide(fold);
-      key = keys_.Key(text, fold, 0);
-      return true;
-    };
-    // With every group written, and its first copy, a line's fate is known
-    // when it is read: one reading does.
-    // Not so where other lists decide, after the groups are known.
-    const bool oneReading = choices_.filter == GroupFilter::All && !keepLast && listCounts_.empty();
+    // With the first copies written, one reading does: a later copy is
+    // removed when it is read, a first copy kept aside until the filter and
+    // the other lists have said whether its group is written.
+    const bool oneReading = !keepLast;
+    const bool byText =
+        choices_.order == OutputOrder::Sorted || choices_.order == OutputOrder::Count;
     struct Written {
       uint64_t pos, copies;
       size_t at, length;
       uint32_t group;
+      bool kept;
     };
     std::vector<Written> written;
-    std::string copies;  // the written lines' bytes, one after the other
+    // The written lines' bytes, one after the other; when they are sorted by
+    // their bytes, each followed by a NUL, its number and a line end, so that
+    // the engine sorts them where they stand.
+    std::string copies;
+    const std::string_view end = LineEndBytes(sortEnd_);
+    auto keep = [&](const PieceLine& line, uint64_t copiesOf, uint32_t g) {
+      written.push_back({line.pos, copiesOf, copies.size(), line.text.size(), g, true});
+      copies += line.text;
+      if (byText) {
+        char number[kNumberBytes + 1] = {'\0'};
+        PutIndex(written.size() - 1, number + 1);
+        copies.append(number, sizeof(number));
+        copies += end;
+      }
+    };
     RecordWriter removed(*runs_, block_);
     uint64_t removedLast = 0;
-    auto remove = [&] {
-      removed.PutNumber(pos - removedLast);
-      removedLast = pos;
-      removed.PutText(text);
+    auto remove = [&](const PieceLine& line) {
+      if (!keepRemoved_) return;
+      removed.PutNumber(line.pos - removedLast);
+      removedLast = line.pos;
+      removed.PutText(line.text);
     };
-    std::string_view key;
+    auto& groups = table->Groups();
     {
-      pos = 0;
       RecordReader reader(*pieces_, extents, block_, oneReading);
-      while (next(reader, key)) {
-        const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
-        GroupTable::Group& group = table.Groups()[g];
-        if (keepLast) group.at = pos;
+      ForEachGrouped(reader, *table, [&](const PieceLine& line, uint32_t g) {
+        GroupTable::Group& group = groups[g];
+        const bool gbkLine = OnGbkSide(line.fold);
+        if (keepLast) group.at = line.pos;
         if (keepLast && group.copies > 0) gbkGroup[g] = gbkLine;
         if (group.copies++ == 0) {
-          firstAt.push_back(pos);
+          firstAt.push_back(line.pos);
           gbkGroup.push_back(gbkLine);
-          if (oneReading) {
-            written.push_back({pos, 0, copies.size(), text.size(), g});
-            copies += text;
-          }
+          if (oneReading) keep(line, 0, g);
         } else if (oneReading) {
-          remove();
+          remove(line);
         }
-      }
+      });
     }
     // The largest group of the piece: the first to come of those with the most copies.
-    const auto& groups = table.Groups();
     uint32_t largest = 0;
     for (uint32_t g = 1; g < groups.size(); ++g) {
       if (groups[g].copies > groups[largest].copies ||
@@ -232,48 +344,117 @@ class PastMemory {
         (groups[largest].copies > largestCopies_ ||
          (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
     distinct_ += groups.size();
-    const std::vector<bool> held = HeldByLists(others, table, gbkGroup);
+    const std::vector<bool> held = HeldByLists(others, *table, gbkGroup);
     if (newLargest) {
       largestCopies_ = groups[largest].copies;
       largestAt_ = firstAt[largest];
     }
-    if (oneReading) {
-      for (Written& w : written) w.copies = groups[w.group].copies;
-      // One written line to a group, in the order the groups came.
-      if (newLargest) largestLine_ = copies.substr(written[largest].at, written[largest].length);
-    } else {
-      pos = 0;
-      RecordReader reader(*pieces_, extents, block_, true);
-      while (next(reader, key)) {
-        const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), pos, 0);
-        const GroupTable::Group& group = table.Groups()[g];
-        if (newLargest && g == largest && pos == firstAt[g]) largestLine_ = text;
-        if (group.at == pos && Passes(choices_.filter, group.copies) && (held.empty() || held[g])) {
-          written.push_back({pos, group.copies, copies.size(), text.size(), g});
-          copies += text;
-        } else {
-          remove();
-        }
-      }
-    }
-    removed.Flush();
-    removedRuns_.push_back(removed.Extents());
     auto textOf = [&copies](const Written& w) {
       return std::string_view(copies).substr(w.at, w.length);
     };
-    const OutputOrder order = choices_.order;
-    std::sort(written.begin(), written.end(), [&](const Written& a, const Written& b) {
-      return WrittenAfter(order, b.pos, b.copies, textOf(b), a.pos, a.copies, textOf(a));
-    });
+    if (oneReading) {
+      for (Written& w : written) w.copies = groups[w.group].copies;
+      // One written line to a group, in the order the groups came.
+      if (newLargest) largestLine_ = textOf(written[largest]);
+      if (choices_.filter != GroupFilter::All || !held.empty()) {
+        // The first copies of the groups kept out: a removed run of their own.
+        RecordWriter out(*runs_, block_);
+        uint64_t outLast = 0;
+        for (Written& w : written) {
+          w.kept = Passes(choices_.filter, w.copies) && (held.empty() || held[w.group]);
+          if (w.kept || !keepRemoved_) continue;
+          out.PutNumber(w.pos - outLast);
+          outLast = w.pos;
+          out.PutText(textOf(w));
+        }
+        if (keepRemoved_) {
+          out.Flush();
+          removedRuns_.push_back(out.Extents());
+        }
+      }
+    } else {
+      RecordReader reader(*pieces_, extents, block_, true);
+      ForEachGrouped(reader, *table, [&](const PieceLine& line, uint32_t g) {
+        const GroupTable::Group& group = groups[g];
+        if (newLargest && g == largest && line.pos == firstAt[g]) largestLine_ = line.text;
+        if (group.at == line.pos && Passes(choices_.filter, group.copies) &&
+            (held.empty() || held[g])) {
+          keep(line, group.copies, g);
+        } else {
+          remove(line);
+        }
+      });
+    }
+    if (keepRemoved_) {
+      removed.Flush();
+      removedRuns_.push_back(removed.Extents());
+    }
+    // The groups are known: their table gives its memory to the sort.
+    table.reset();
+    std::vector<uint64_t>().swap(firstAt);
+    std::vector<bool>().swap(gbkGroup);
     RecordWriter run(*runs_, block_);
-    for (const Written& w : written) {
+    auto put = [&](const Written& w) {
+      if (!w.kept) return;
       run.PutNumber(w.pos);
       run.PutNumber(w.copies);
       run.PutText(textOf(w));
+      ++written_;
+    };
+    if (byText) {
+      // Both readings meet the lines in the input's order: for first and
+      // last, the written ones are in the order of their places already.
+      for (const uint32_t i :
+           ByText(copies, written.size(), [&](uint32_t i) { return written[i].copies; })) {
+        put(written[i]);
+      }
+    } else {
+      for (const Written& w : written) put(w);
     }
     run.Flush();
     writtenRuns_.push_back(run.Extents());
-    written_ += written.size();
+  }
+
+  // The written lines of a piece laid in copies as GroupPiece lays them, in
+  // descending byte order, or for counts most copies first (ties so): their
+  // numbers.
+  template <class CopiesOf>
+  std::vector<uint32_t> ByText(std::string& copies, size_t count, CopiesOf copiesOf) {
+    std::vector<uint32_t> sorted;
+    if (count == 0) return sorted;  // the engine would see one empty line
+    sorted.reserve(count);
+    const size_t size = copies.size();
+    if (size > SIZE_MAX - kContentPadding) throw std::bad_alloc();
+    copies.append(kContentPadding, '\0');
+    WithOffsetFor(size, [&](auto offset) {
+      const SortedLines<decltype(offset)> lines(copies.data(), size, job_.options.engine, sortEnd_);
+      for (uint64_t i = 1; i <= lines.Count(); ++i) {
+        const std::string_view text = lines.Line(i);
+        sorted.push_back(IndexAt(text.data() + text.size() + 1));
+      }
+    });
+    if (sorted.size() != count) throw ScratchFailure("a piece's written lines sorted short");
+    if (choices_.order == OutputOrder::Count) {
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](uint32_t a, uint32_t b) { return copiesOf(a) > copiesOf(b); });
+    }
+    return sorted;
+  }
+
+  // A written line's number in kNumberBytes bytes of seven bits each, their
+  // high bits set: never a NUL nor a line end.
+  static constexpr size_t kNumberBytes = 5;
+  static void PutIndex(uint64_t i, char* at) {
+    for (size_t k = 0; k < kNumberBytes; ++k) {
+      at[k] = static_cast<char>(0x80 | (i >> (7 * k) & 0x7F));
+    }
+  }
+  static uint32_t IndexAt(const char* at) {
+    uint64_t i = 0;
+    for (size_t k = 0; k < kNumberBytes; ++k) {
+      i |= uint64_t{static_cast<unsigned char>(at[k]) & 0x7Fu} << (7 * k);
+    }
+    return static_cast<uint32_t>(i);
   }
 
   // Which of a piece's groups its other lists' keys let through; none when
@@ -284,15 +465,24 @@ class PastMemory {
     if (listCounts_.empty()) return {};
     ListHolds holds(choices_.lists, table.Count());
     RecordReader reader(*pieces_, others, block_, true);
-    uint64_t told = 0;
-    std::string key;
-    while (reader.GetNumber(told)) {
-      reader.GetText(key);
-      const uint32_t g = table.Lookup(key, HashKey(key.data(), key.size()));
-      if (g != GroupTable::kNone && gbkGroup[g] == ((told & 1) != 0)) {
-        holds.Hold(static_cast<uint32_t>(told >> 1), g);
-      }
-    }
+    struct Pending {
+      uint64_t told;  // the list's number, then whether the key is of the GBK side
+      std::string_view key;
+      uint64_t hash;
+    };
+    // A key's record: its list and side, its length, its bytes.
+    ForEachProbed<Pending>(
+        reader, table, [](uint64_t length) { return length; },
+        [](Pending& p, uint64_t told, uint64_t, std::string_view key, size_t) {
+          p = {told, key, HashKey(key.data(), key.size())};
+          return p.hash;
+        },
+        [&](const Pending& p) {
+          const uint32_t g = table.Lookup(p.key, p.hash);
+          if (g != GroupTable::kNone && gbkGroup[g] == ((p.told & 1) != 0)) {
+            holds.Hold(static_cast<uint32_t>(p.told >> 1), g);
+          }
+        });
     for (size_t l = 0; l < listCounts_.size(); ++l) listCounts_[l] += holds.Counts()[l];
     return holds.Held();
   }
@@ -317,24 +507,52 @@ class PastMemory {
       readers[r]->GetText(line.text);
       return true;
     };
-    const OutputOrder order = written ? choices_.order : OutputOrder::First;
-    auto after = [&](size_t a, size_t b) {
-      const RunLine& x = heads[a];
-      const RunLine& y = heads[b];
-      return WrittenAfter(order, x.pos, x.copies, x.text, y.pos, y.copies, y.text);
-    };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(after)> queue(after);
+    std::vector<size_t> heap;
     for (size_t r = 0; r < runs.size(); ++r) {
       // Not given back: by now the runs take the pieces' place on disk, and
       // giving back what was just written would wait for it to reach the disk.
       readers.push_back(std::make_unique<RecordReader>(*runs_, runs[r], buffer, false));
-      if (load(r)) queue.push(r);
+      if (load(r)) heap.push_back(r);
     }
-    while (!queue.empty()) {
-      const size_t r = queue.top();
-      queue.pop();
+    const OutputOrder order = written ? choices_.order : OutputOrder::First;
+    if (order == OutputOrder::First || order == OutputOrder::Last) {
+      MergeHeap(heap, load, out, heads,
+                [&](size_t a, size_t b) { return heads[a].pos > heads[b].pos; });
+    } else {
+      MergeHeap(heap, load, out, heads, [&](size_t a, size_t b) {
+        const RunLine& x = heads[a];
+        const RunLine& y = heads[b];
+        return WrittenAfter(order, x.pos, x.copies, x.text, y.pos, y.copies, y.text);
+      });
+    }
+  }
+
+  // Writes the heads of the runs in heap in order, after(a, b) telling whether
+  // run a's head goes after run b's: the run on top loads its next line and
+  // sinks to its place, one walk down the heap for each line.
+  template <class Load, class Out, class After>
+  static void MergeHeap(std::vector<size_t>& heap, Load& load, Out& out,
+                        const std::vector<RunLine>& heads, After after) {
+    auto sink = [&](size_t i) {
+      const size_t n = heap.size();
+      for (;;) {
+        size_t c = 2 * i + 1;
+        if (c >= n) return;
+        if (c + 1 < n && after(heap[c], heap[c + 1])) ++c;
+        if (!after(heap[i], heap[c])) return;
+        std::swap(heap[i], heap[c]);
+        i = c;
+      }
+    };
+    for (size_t i = heap.size() / 2; i-- > 0;) sink(i);
+    while (!heap.empty()) {
+      const size_t r = heap.front();
       out(heads[r]);
-      if (load(r)) queue.push(r);
+      if (!load(r)) {
+        heap.front() = heap.back();
+        heap.pop_back();
+      }
+      if (!heap.empty()) sink(0);
     }
   }
 
@@ -355,6 +573,11 @@ class PastMemory {
   const DedupChoices& choices_;
   DedupOutcome& outcome_;
   LineKeys keys_;
+  // The removed lines go to runs of their own only when a file asks for them.
+  bool keepRemoved_;
+  // How the written lines of a piece are ended while the engine sorts them: a
+  // line may hold a lone LF where lines are cut at CR LF, none otherwise.
+  LineEnd sortEnd_ = LineEnd::Lf;
   std::unique_ptr<ScratchSpace> pieces_, runs_;
   size_t block_ = 64;
   uint64_t lines_ = 0, emptyDropped_ = 0, distinct_ = 0, written_ = 0;
