@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
 # A list minus another, and a list cut to what another holds: ours
-# (--except, --intersect, in memory) beside LC_ALL=C sort -u of both and
-# comm -23 / comm -12, one after the other on the same generated keyword lists
-# with LF ends. Checks that both give the same lines (ours in descending
-# order, comm's ascending) and prints wall seconds and peak resident MiB.
+# (--except, --intersect, with --memory) beside LC_ALL=C sort -u of both and
+# comm -23 / comm -12 (sort with -S of the same size), one after the other on
+# the same generated keyword lists with LF ends. Checks that both give the
+# same lines (ours in descending order, comm's ascending) and prints wall
+# seconds, peak resident MiB and the most disk each took beyond what was in
+# use when it began (scratch space or sort's temporary files, and the
+# outputs). Ours goes past memory when the lists do not fit the budget.
 # Not run in CI.
 #
-#   bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE]
+#   bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only]
+#     --other-lines M  the other list has 2 M lines, half of them from the list
+#     --except-only    leaves --intersect and comm -12 out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 lines=5000000
 other=500000
 memory=2G
+except_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --lines) lines=$2; shift ;;
     --other-lines) other=$2; shift ;;
     --memory) memory=$2; shift ;;
-    *) echo "usage: bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE]" >&2; exit 2 ;;
+    --except-only) except_only=1 ;;
+    *) echo "usage: bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -27,7 +34,7 @@ cmake --build --preset linux -j2 --target chenglan-dedup-cli chenglan-bench-gene
 cli=$PWD/build/linux/src/cli/chenglan-dedup-cli
 generate=$PWD/build/linux/bench/chenglan-bench-generate
 data=bench/data/lists
-mkdir -p "$data"
+mkdir -p "$data/tmp"
 
 lf_list() {
   local n=$1 file=$data/keywords-$1.lf
@@ -47,26 +54,46 @@ if [ ! -s "$used" ]; then
   awk 'NR % 2 == 0 { print; next } { print "not-in-the-list-" NR }' "$small" >"$used"
 fi
 
-# measure NAME COMMAND...: wall seconds and peak resident MiB of a shell command.
+used_kb() { df --output=used -k "$data/tmp" | tail -1; }
+
+# measure NAME COMMAND: wall seconds, peak resident MiB and the most disk the
+# shell command took (MiB), sampled twice a second.
 measure() {
   local name=$1; shift
-  local t; t=$( { /usr/bin/time -f '%e %M' bash -c "$*" >/dev/null; } 2>&1 | tail -1)
-  printf '%-44s %8s s %8s MiB\n' "$name" "${t% *}" "$(( ${t#* } / 1024 ))"
+  sync
+  local base peak; base=$(used_kb); peak=$base
+  /usr/bin/time -f '%e %M' -o "$data/time" bash -c "$*" >/dev/null &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    local now; now=$(used_kb)
+    [ "$now" -gt "$peak" ] && peak=$now
+    sleep 0.5
+  done
+  wait "$pid"
+  read -r wall rss <"$data/time"
+  printf '%-44s %8s s %8s MiB %8s MiB disk\n' "$name" "$wall" "$((rss / 1024))" "$(((peak - base) / 1024))"
 }
 
-echo "$(wc -l <"$all") lines ($(du -m "$all" | cut -f1) MB) against $(wc -l <"$used") lines"
+echo "$(wc -l <"$all") lines ($(du -m "$all" | cut -f1) MB) against $(wc -l <"$used") lines ($(du -m "$used" | cut -f1) MB), --memory / -S $memory"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 export LC_ALL=C
-measure "ours --except (in memory)" \
-  "'$cli' -q --memory $memory --line-ends lf --except '$used' -o '$data/ours-except' '$all'"
-measure "sort -u both, comm -23" \
-  "sort -u -S $memory '$all' >'$data/a' && sort -u -S $memory '$used' >'$data/b' && comm -23 '$data/a' '$data/b' >'$data/theirs-except'"
-measure "ours --intersect (in memory)" \
-  "'$cli' -q --memory $memory --line-ends lf --intersect '$used' -o '$data/ours-intersect' '$all'"
-measure "sort -u both, comm -12" \
-  "sort -u -S $memory '$all' >'$data/a' && sort -u -S $memory '$used' >'$data/b' && comm -12 '$data/a' '$data/b' >'$data/theirs-intersect'"
-for what in except intersect; do
-  sort -r "$data/theirs-$what" | cmp -s - "$data/ours-$what" ||
+ours="'$cli' -q --memory $memory --line-ends lf --temp-dir '$data/tmp'"
+sorts="sort -u -S $memory -T '$data/tmp' '$all' >'$data/a' && sort -u -S $memory -T '$data/tmp' '$used' >'$data/b'"
+measure "ours --except" "$ours --except '$used' -o '$data/ours-except' '$all'"
+measure "sort -u both, comm -23" "$sorts && comm -23 '$data/a' '$data/b' >'$data/theirs-except'"
+rm -f "$data/a" "$data/b"
+whats=except
+if [ "$except_only" = 0 ]; then
+  measure "ours --intersect" "$ours --intersect '$used' -o '$data/ours-intersect' '$all'"
+  measure "sort -u both, comm -12" "$sorts && comm -12 '$data/a' '$data/b' >'$data/theirs-intersect'"
+  rm -f "$data/a" "$data/b"
+  whats="except intersect"
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# comm's lines ascend and ours descend, both in byte order: one is the other reversed.
+for what in $whats; do
+  tac "$data/theirs-$what" | cmp -s - "$data/ours-$what" ||
     { echo "the outputs of $what differ" >&2; exit 1; }
 done
 echo "same lines"
-rm -f "$data/a" "$data/b" "$data"/ours-* "$data"/theirs-*
+rm -f "$data"/ours-* "$data"/theirs-*

@@ -394,9 +394,14 @@ class PastMemory {
     std::vector<uint64_t>().swap(firstAt);
     std::vector<bool>().swap(gbkGroup);
     RecordWriter run(*runs_, block_);
+    // A line's place as how many lines on from the run's one before: runs of
+    // first and last are in the input's order; those sorted by bytes never
+    // need it (no two written lines are the same bytes) and tell none.
+    uint64_t runLast = 0;
     auto put = [&](const Written& w) {
       if (!w.kept) return;
-      run.PutNumber(w.pos);
+      run.PutNumber(byText ? 0 : w.pos - runLast);
+      runLast = w.pos;
       run.PutNumber(w.copies);
       run.PutText(textOf(w));
       ++written_;
@@ -495,12 +500,11 @@ class PastMemory {
     std::vector<std::unique_ptr<RecordReader>> readers;
     std::vector<RunLine> heads(runs.size());
     auto load = [&](size_t r) {
-      // Written runs tell each line's place; removed runs how many lines on
-      // from the one before.
+      // Each line tells how many lines on from the one before it is.
       RunLine& line = heads[r];
-      uint64_t pos = 0;
-      if (!readers[r]->GetNumber(pos)) return false;
-      line.pos = written ? pos : line.pos + pos;
+      uint64_t on = 0;
+      if (!readers[r]->GetNumber(on)) return false;
+      line.pos += on;
       if (written && !readers[r]->GetNumber(line.copies)) {
         throw ScratchFailure("scratch space holds a record cut short");
       }
