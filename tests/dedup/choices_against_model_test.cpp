@@ -362,6 +362,52 @@ TEST(ChoicesAgainstModel, ListsLargerThanTheBudgetGoInPieces) {
   }
 }
 
+// Keys that are the lines' bytes are grouped by the sort: a list stays in
+// memory when its bytes, the engine's padding and 12 bytes a line (the bound
+// of its lines: its LFs and one) fit, with the map of removed lines (a bit a
+// byte, in words) when they are asked for; the groups are then ordered in
+// place (with more room, by a second array). A byte less and it goes in
+// pieces. All give what the model gives.
+// The lines are short, so that the list's bytes are below half the budget,
+// where a file is read before the cost is known.
+TEST(ChoicesAgainstModel, ExactKeysStayInMemoryWhenTheirSortFits) {
+  const char* const words[] = {"kiwi", "Apple", "", "b", "kiwi ", "apple", "z"};
+  std::string list;
+  // Over 64 KiB, so that places need more than one digit of the order's sort.
+  for (int i = 0; i < 30000; ++i) {
+    list += words[(i * 7 + i / 5) % 7] + (i % 11 ? "" : std::to_string(i % 97)) +
+            std::string(i % 3 ? "\n" : "\r\n");
+  }
+  list += "last";
+  const Kind kind{"short lines", {list}};
+  const uint64_t lines = static_cast<uint64_t>(std::count(list.begin(), list.end(), '\n')) + 1;
+  for (const OutputOrder order :
+       {OutputOrder::Sorted, OutputOrder::First, OutputOrder::Last, OutputOrder::Count}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      DedupChoices choices;
+      choices.order = order;
+      choices.counts = true;
+      choices.stats = true;
+      choices.filter = variant % 2 ? GroupFilter::Repeated : GroupFilter::All;
+      choices.matching.skipEmpty = variant == 3;
+      if (variant >= 2) choices.removedPath = "removed";
+      const uint64_t removedMap = variant >= 2 ? (list.size() / 64 + 1) * 8 : 0;
+      const uint64_t fits = list.size() + 8 + lines * 12 + removedMap;
+      for (const uint64_t budget : {uint64_t{1} << 40, fits, fits - 1}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(order)) + ", variant " +
+                     std::to_string(variant) + ", budget " + std::to_string(budget));
+        EngineSetting setting;
+        setting.memoryBudget = budget;
+        int scratchFiles = 0;
+        EXPECT_EQ(
+            EngineAgainstModel(CaseOf(kind, LineEndRule::Auto, choices), setting, &scratchFiles),
+            "");
+        EXPECT_EQ(scratchFiles > 0, budget < fits) << scratchFiles << " scratch files";
+      }
+    }
+  }
+}
+
 // A GBK list whose first 64 KiB are ASCII is GBK all the same: the second
 // bytes of its characters are no letters to fold, and 81 41 and 81 61 stay two
 // lines under -i, in memory and read as a stream alike.

@@ -3,6 +3,7 @@
 // few bytes every input kind must give the bytes the run in memory gives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,20 +72,34 @@ struct Ran {
   int scratchFiles = 0;
 };
 
+std::map<std::string, std::string> Files() {
+  return {{"many", Many()},
+          {"crlf", CrLfLines()},
+          {"mark8", "\xEF\xBB\xBF"},
+          {"mark16", "\xFE\xFF"},
+          {"le",
+           "\xFF\xFE"
+           "B\0\r\0\n\0b\0\n\0\x00\x4E\r\0\n\0"s},
+          {"be", "\xFE\xFF\0b\0\n\x4E\x00\0\n\0b"s},
+          {"long", "s\n" + std::string(5000, 'L') + "\ns\n" + std::string(5000, 'L')},
+          {"empty", ""},
+          {"late", Late()},
+          {"out", "earlier"}};
+}
+
+// The bytes of an input's lists.
+uint64_t BytesOf(const Input& in) {
+  const auto files = Files();
+  uint64_t bytes = 0;
+  for (const std::string& list : in.lists) {
+    bytes += list == "-" ? in.standardInput.size() : files.at(list).size();
+  }
+  return bytes;
+}
+
 Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_t readsOf) {
   testing::MemoryFileSystem memory;
-  memory.files = {{"many", Many()},
-                  {"crlf", CrLfLines()},
-                  {"mark8", "\xEF\xBB\xBF"},
-                  {"mark16", "\xFE\xFF"},
-                  {"le",
-                   "\xFF\xFE"
-                   "B\0\r\0\n\0b\0\n\0\x00\x4E\r\0\n\0"s},
-                  {"be", "\xFE\xFF\0b\0\n\x4E\x00\0\n\0b"s},
-                  {"long", "s\n" + std::string(5000, 'L') + "\ns\n" + std::string(5000, 'L')},
-                  {"empty", ""},
-                  {"late", Late()},
-                  {"out", "earlier"}};
+  memory.files = Files();
   memory.standardInput = in.standardInput;
   testing::ChoppyFileSystem files(memory, readsOf);
   ProgressRecorder log;
@@ -130,7 +145,11 @@ TEST(GroupsPastMemory, EveryInputKindAsInMemory) {
                          std::to_string(budget) + ", reads of " + std::to_string(readsOf));
             const Ran pieces = RunWith(in, choices, budget, readsOf);
             ASSERT_EQ(pieces.outcome.status, DedupOutcome::Status::Done) << pieces.outcome.error;
-            EXPECT_GT(pieces.scratchFiles, 0);
+            // Exact keys stay in memory when their sort fits: a few small
+            // inputs' do under the larger budgets.
+            if (order != OutputOrder::Sorted || budget < BytesOf(in)) {
+              EXPECT_GT(pieces.scratchFiles, 0);
+            }
             EXPECT_EQ(pieces.output, memory.output);
             EXPECT_EQ(pieces.removed, memory.removed);
             EXPECT_EQ(pieces.log, memory.log);

@@ -105,6 +105,10 @@ class SortedLines {
   }
   // Whether the line at position i equals the one at i + 1.
   bool EqualsNext(uint64_t i) const { return refs_[i - 1].key == kEqualsNext; }
+  // The references in order, each line's mark in its key: for a walk that is
+  // done with the lines as lines and turns their memory to its own use (Line
+  // and EqualsNext read them).
+  LineRef<Offset>* Refs() { return refs_; }
 
   static constexpr uint64_t kEqualsNext = 0;
   static constexpr uint64_t kLastOfGroup = 1;

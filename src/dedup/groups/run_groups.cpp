@@ -6,6 +6,7 @@
 #include "groups/grouping.h"
 #include "groups/groups_past_memory.h"
 #include "groups/other_lists.h"
+#include "groups/sorted_groups.h"
 #include "groups/standard_input_head.h"
 #include "memory_budget.h"
 #include "output_stage.h"
@@ -123,6 +124,11 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
 
   GroupContent content;
   if (!ReadGroupContent(paths, run, ansiIsGbk, content, outcome)) return;
+  // Keys that are the lines' bytes are grouped by the sort, when it fits.
+  if (GroupsBySort(choices) &&
+      SortedGroupsCost(content.size, LinesAtMost(content.View()), choices) <= budget) {
+    return RunSortedGroups(content, run, budget, outcome);
+  }
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
   if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) >

@@ -1,0 +1,199 @@
+#include "groups/sorted_groups.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "engine/sorted_lines.h"
+#include "groups/group_order.h"
+#include "groups/grouping.h"
+#include "output_stage.h"
+#include "system/large_block.h"
+
+namespace chenglan {
+namespace {
+
+// One bit for each place a line may begin in a content of size bytes (an
+// empty content's one line begins at its end).
+class PlaceBits {
+ public:
+  static uint64_t CostOf(uint64_t size) { return (size / 64 + 1) * sizeof(uint64_t); }
+  explicit PlaceBits(uint64_t size)
+      : block_(static_cast<size_t>(CostOf(size))),
+        words_(reinterpret_cast<uint64_t*>(block_.Data())),
+        count_(size / 64 + 1) {}
+  void Set(uint64_t at) { words_[at / 64] |= uint64_t{1} << (at % 64); }
+  void Clear(uint64_t at) { words_[at / 64] &= ~(uint64_t{1} << (at % 64)); }
+  // Calls f(at) for every place set, ascending.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (uint64_t w = 0; w < count_; ++w) {
+      for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        f(w * 64 + static_cast<uint64_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
+
+ private:
+  LargeBlock block_;
+  uint64_t* words_;
+  uint64_t count_;
+};
+
+// The text of the line at `at`: the engine ended it with a NUL.
+std::string_view TextAt(const char* content, uint64_t at) {
+  const char* text = content + at;
+  return {text, std::strlen(text)};
+}
+
+// Sorts refs[0, n) stably by key(ref), ascending, sixteen bits at a time,
+// through scratch of n references; most is the largest key.
+template <class Ref, class Key>
+void StablyByKey(Ref* refs, Ref* scratch, size_t n, uint64_t most, Key&& key) {
+  constexpr size_t kDigits = size_t{1} << 16;
+  std::vector<size_t> at(kDigits + 1);
+  Ref* from = refs;
+  Ref* to = scratch;
+  for (int shift = 0; shift < 64 && (most >> shift) != 0; shift += 16) {
+    std::fill(at.begin(), at.end(), 0);
+    for (size_t i = 0; i < n; ++i) ++at[(key(from[i]) >> shift & (kDigits - 1)) + 1];
+    for (size_t d = 1; d <= kDigits; ++d) at[d] += at[d - 1];
+    for (size_t i = 0; i < n; ++i) to[at[key(from[i]) >> shift & (kDigits - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != refs) std::memcpy(static_cast<void*>(refs), from, n * sizeof(Ref));
+}
+
+// The runs in the order of choices. Each run's key is its copies and its at
+// its written copy's place; they come in descending order of their texts.
+// With room for a second array, by a stable counting sort; without, in place.
+template <class Ref>
+void OrderRuns(Ref* runs, size_t n, OutputOrder order, const char* content, bool room) {
+  if (order == OutputOrder::Sorted || n < 2) return;
+  const bool byPlace = order == OutputOrder::First || order == OutputOrder::Last;
+  uint64_t most = 0;
+  for (size_t i = 0; i < n; ++i) {
+    most = std::max<uint64_t>(most, byPlace ? uint64_t{runs[i].at} : uint64_t{runs[i].key});
+  }
+  if (room) {
+    LargeBlock scratch(n * sizeof(Ref));
+    Ref* to = reinterpret_cast<Ref*>(scratch.Data());
+    if (byPlace) {
+      StablyByKey(runs, to, n, most, [](const Ref& r) { return uint64_t{r.at}; });
+    } else {
+      // Fewer copies, a larger key: ties keep the sorted order.
+      StablyByKey(runs, to, n, most, [most](const Ref& r) { return most - r.key; });
+    }
+    return;
+  }
+  if (byPlace) {
+    std::sort(runs, runs + n, [](const Ref& a, const Ref& b) { return a.at < b.at; });
+    return;
+  }
+  std::sort(runs, runs + n, [content](const Ref& a, const Ref& b) {
+    if (a.key != b.key) return a.key > b.key;
+    return std::strcmp(content + a.at, content + b.at) > 0;
+  });
+}
+
+template <class Offset>
+void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& outcome) {
+  using Ref = LineRef<Offset>;
+  using Lines = SortedLines<Offset>;
+  const DedupChoices& choices = job.options.choices;
+  const ProgressMeter& meter = job.options.meter;
+  const uint64_t sortCost = SortedGroupsCost(content.size, LinesAtMost(content.View()), choices);
+  if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
+  Lines lines(content.data, content.size, job.options.engine, content.ends.cut);
+  const uint64_t count = lines.Count();
+  Ref* refs = lines.Refs();
+  std::optional<PlaceBits> removedPlaces;
+  if (!choices.removedPath.empty()) removedPlaces.emplace(content.size);
+
+  // Each run of equal lines becomes one reference in place: its key its
+  // copies, its at the place of its written copy.
+  const bool keepLast = choices.order == OutputOrder::Last;
+  uint64_t runs = 0, emptyDropped = 0, largest = 0, largestFirst = 0;
+  for (uint64_t i = 0; i < count;) {
+    uint64_t first = refs[i].at, last = first, j = i;
+    if (removedPlaces) removedPlaces->Set(first);
+    while (refs[j].key == Lines::kEqualsNext) {
+      const uint64_t at = refs[++j].at;
+      first = std::min(first, at);
+      last = std::max(last, at);
+      if (removedPlaces) removedPlaces->Set(at);
+    }
+    const uint64_t copies = j + 1 - i;
+    i = j + 1;
+    if (choices.matching.skipEmpty && content.data[first] == '\0') {
+      emptyDropped += copies;
+      continue;
+    }
+    if (copies > largest || (copies == largest && first < largestFirst)) {
+      largest = copies;
+      largestFirst = first;
+    }
+    refs[runs].key = copies;
+    refs[runs].at = static_cast<Offset>(keepLast ? last : first);
+    ++runs;
+  }
+
+  // The runs written, in place.
+  uint64_t written = 0;
+  for (uint64_t r = 0; r < runs; ++r) {
+    if (Passes(choices.filter, refs[r].key)) refs[written++] = refs[r];
+  }
+  OrderRuns(refs, static_cast<size_t>(written), choices.order, content.data,
+            sortCost + written * sizeof(Ref) <= budget);
+  if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
+
+  DedupStats& stats = outcome.stats;
+  stats.read = count;
+  stats.distinct = runs;
+  stats.written = written;
+  stats.removed = count - written;
+  stats.emptyDropped = emptyDropped;
+  if (runs > 0) {
+    stats.largestGroup = largest;
+    // Where the last copies are written the first is found only when asked for.
+    if (!keepLast || choices.stats) stats.largestLine.assign(TextAt(content.data, largestFirst));
+  }
+
+  OutputStage stage(job, content.like, content.encoding, content.ends.written, outcome);
+  OutputFile* removed = nullptr;
+  if (!BeginOutput(stage, count, written, choices.removedPath, removed)) return;
+  if (stage.AskMode() != 0) {
+    constexpr uint64_t kAhead = 16;
+    for (uint64_t r = 0; r < written; ++r) {
+      if (r + kAhead < written) __builtin_prefetch(content.data + refs[r + kAhead].at);
+      AppendWritten(stage, choices.counts, refs[r].key, TextAt(content.data, refs[r].at));
+    }
+  }
+  if (removed) {
+    for (uint64_t r = 0; r < written; ++r) removedPlaces->Clear(refs[r].at);
+    removedPlaces->ForEach([&](uint64_t at) { removed->AppendLine(TextAt(content.data, at)); });
+  }
+  stage.Finish();
+}
+
+}  // namespace
+
+bool GroupsBySort(const DedupChoices& choices) {
+  return !LineKeys(choices.matching).Folds() && choices.lists.empty();
+}
+
+uint64_t SortedGroupsCost(uint64_t size, uint64_t lines, const DedupChoices& choices) {
+  uint64_t cost = size + kContentPadding + lines * LineRefBytes(size);
+  if (!choices.removedPath.empty()) cost += PlaceBits::CostOf(size);
+  return cost;
+}
+
+void RunSortedGroups(GroupContent& content, const Job& job, uint64_t budget,
+                     DedupOutcome& outcome) {
+  WithOffsetFor(content.size,
+                [&](auto offset) { Run<decltype(offset)>(content, job, budget, outcome); });
+}
+
+}  // namespace chenglan

@@ -1,0 +1,30 @@
+// Runs with choices whose keys are the lines' own bytes, grouped by the
+// engine's sort of the content itself instead of a hash table: once sorted,
+// equal lines are neighbours, and a group is a run of them. Its copies are the
+// run's length, its first and last copy the least and the greatest place in
+// it; the runs are then chosen and ordered as asked. On lists that repeat much this saves the hash
+// table's cache misses and the sort of the written copies, and the sort uses every core.
+#pragma once
+#include <cstdint>
+
+#include "dedup_choices.h"
+#include "dedup_steps.h"
+#include "groups/group_input.h"
+
+namespace chenglan {
+
+// Whether a run's keys are its lines' bytes, so that the sort groups them.
+// Runs with other lists keep the table, which their lookups need.
+bool GroupsBySort(const DedupChoices& choices);
+
+// What the sort of a content of size bytes and at most `lines` lines costs,
+// with the map of the removed lines when they are asked for. Ordering the
+// groups takes a second array of them when it fits once they are counted;
+// else they are ordered in place.
+uint64_t SortedGroupsCost(uint64_t size, uint64_t lines, const DedupChoices& choices);
+
+// Groups, orders and writes the content's lines within budget; the content's
+// line ends become NULs.
+void RunSortedGroups(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& outcome);
+
+}  // namespace chenglan
