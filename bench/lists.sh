@@ -9,9 +9,11 @@
 # outputs). Ours goes past memory when the lists do not fit the budget.
 # Not run in CI.
 #
-#   bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only]
+#   bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only] [--in-memory]
 #     --other-lines M  the other list has 2 M lines, half of them from the list
 #     --except-only    leaves --intersect and comm -12 out
+#     --in-memory      ours with its own budget (the machine's), not --memory, so
+#                      that it stays in memory; sort keeps -S SIZE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,13 +21,15 @@ lines=5000000
 other=500000
 memory=2G
 except_only=0
+in_memory=0
 while [ $# -gt 0 ]; do
   case $1 in
     --lines) lines=$2; shift ;;
     --other-lines) other=$2; shift ;;
     --memory) memory=$2; shift ;;
     --except-only) except_only=1 ;;
-    *) echo "usage: bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only]" >&2; exit 2 ;;
+    --in-memory) in_memory=1 ;;
+    *) echo "usage: bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only] [--in-memory]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -77,7 +81,9 @@ measure() {
 echo "$(wc -l <"$all") lines ($(du -m "$all" | cut -f1) MB) against $(wc -l <"$used") lines ($(du -m "$used" | cut -f1) MB), --memory / -S $memory"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 export LC_ALL=C
-ours="'$cli' -q --memory $memory --line-ends lf --temp-dir '$data/tmp'"
+ours_memory="--memory $memory"
+[ "$in_memory" = 1 ] && ours_memory=""
+ours="'$cli' -q $ours_memory --line-ends lf --temp-dir '$data/tmp'"
 sorts="sort -u -S $memory -T '$data/tmp' '$all' >'$data/a' && sort -u -S $memory -T '$data/tmp' '$used' >'$data/b'"
 measure "ours --except" "$ours --except '$used' -o '$data/ours-except' '$all'"
 measure "sort -u both, comm -23" "$sorts && comm -23 '$data/a' '$data/b' >'$data/theirs-except'"
