@@ -327,8 +327,6 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
                      "a\0\n\0"s);
   testing::WriteFile(in, "x\ny\n");
   testing::WriteFile(aFile, "");
-  const std::string big = dir.Path("big.txt");
-  testing::WriteFile(big, std::string(size_t{3} << 19, '\n'));
   const std::string stdoutFile = dir.Path("stdout");
   struct Case {
     std::vector<std::string> args;
@@ -355,10 +353,6 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
       {{"--union", "-o", dir.Path("u.txt"), wide, in},
        in + "：UTF-16 列表不能与字节列表合并\n",
        in + ": a UTF-16 list and a list of bytes cannot be joined\n",
-       false},
-      {{"--memory", "1M", "--except", "-", "-o", dir.Path("u.txt"), big},
-       "无法读取标准输入：用作其他列表时，输入须在内存限额之内\n",
-       "cannot read standard input: as an other list it needs inputs that fit the memory budget\n",
        false},
       {{"--temp-dir", aFile, in},
        "--temp-dir: 无法在 " + aFile + " 中创建临时文件：",
@@ -723,6 +717,18 @@ TEST(CliProcess, ExceptAndIntersectLists) {
                                   dir.Path("even.txt"), "-o", fresh, dir.Path("big.txt")});
     ASSERT_EQ(e.status, 0) << e.err;
     EXPECT_TRUE(testing::ReadFile(fresh) == expected) << "not the odd keywords in their order";
+    // The same list from standard input, once as it is and once in UTF-16
+    // behind its mark: its first bytes tell its form, and it is read once.
+    for (const char* form : {"cat", "iconv -f UTF-8 -t UTF-16"}) {
+      SCOPED_TRACE(form);
+      std::filesystem::remove(fresh);
+      const Ended piped = CliMain(dir,
+                                  {"-q", "-i", "--memory", "1M", "--order", "first", "--except",
+                                   "-", "-o", fresh, dir.Path("big.txt")},
+                                  std::string(form) + " " + Quoted(dir.Path("even.txt")));
+      ASSERT_EQ(piped.status, 0) << piped.err;
+      EXPECT_TRUE(testing::ReadFile(fresh) == expected) << "not the odd keywords in their order";
+    }
   }
   // Standard input is read once in all.
   EXPECT_EQ(CliMain(dir, {"--except", "-", "-o", fresh, "-"}).status, 2);

@@ -199,14 +199,6 @@ std::string EngineAgainstModel(const ModelCase& c, const EngineSetting& s, int* 
   }
   const std::string output = toStandardOutput ? store.Memory().standardOutput : store.Get("out");
   const std::string removed = c.choices.removedPath.empty() ? "" : store.Get("removed");
-  // Other lists beside inputs that do not fit the budget are refused, and
-  // nothing is written.
-  if (outcome.status == DedupOutcome::Status::OutOfMemory && !c.others.empty() &&
-      s.memoryBudget < (uint64_t{1} << 40)) {
-    Differ(why, "output after a refusal", output, toStandardOutput ? "" : kEarlier);
-    if (!c.choices.removedPath.empty()) Differ(why, "removed after a refusal", removed, kEarlier);
-    return why.str();
-  }
   if (model.readFailed) {
     Differ(why, "status (ReadFailed: 1)", static_cast<uint64_t>(outcome.status),
            static_cast<uint64_t>(DedupOutcome::Status::ReadFailed));

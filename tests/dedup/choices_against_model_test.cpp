@@ -488,8 +488,8 @@ ModelCase WithOthers(ModelCase c, const Others& others) {
 
 // Every set of other lists against every kind of input, under every order,
 // matching rule and line-end rule, with counts, filters and removed lines
-// turning with them: in memory the model's output, counts and stats; under a
-// tiny budget a refusal that leaves the earlier files, or the same result.
+// turning with them: in memory and under tiny budgets (a list on standard
+// input too) the model's output, counts and stats.
 TEST(ChoicesAgainstModel, OtherListsOverEveryKindOfInput) {
   const std::vector<Kind> kinds = Kinds();
   const std::vector<Others> sets = OtherListSets();

@@ -367,6 +367,7 @@ TEST(Groups, StandardInputIsOpenedOnce) {
   for (OutputOrder order : {O::First, O::Last, O::Sorted, O::Count}) {
     files.opened = 0;
     memory.standardOutput.clear();
+    memory.standardInputRead = 0;  // the same input again
     DedupOptions options{.progress = [](auto, auto) {},
                          .files = &files,
                          .outputPath = "-",

@@ -176,6 +176,7 @@ TEST(StandardStreams, DashIsStandardInputAndOutputOnlyWhenAsked) {
   files.files["-"] = "a file named -\r\n";
   for (int mode : {1, 2}) {
     files.standardOutput.clear();
+    files.standardInputRead = 0;  // the same input again
     ProgressRecorder log;
     const DedupOutcome outcome = RunDedup("-", Answer(mode == 1), Answer(mode == 2),
                                           {.progress = log.Sink(),

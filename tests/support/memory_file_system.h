@@ -13,8 +13,9 @@ namespace chenglan::testing {
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  std::string standardInput;   // what standard input holds
-  std::string standardOutput;  // what was written to standard output
+  std::string standardInput;     // what standard input holds
+  size_t standardInputRead = 0;  // how much of it has been read
+  std::string standardOutput;    // what was written to standard output
 
   class Reader final : public InputFile {
    public:
@@ -94,18 +95,25 @@ class MemoryFileSystem final : public FileSystem {
     return std::make_unique<Pending>(*this, path);
   }
 
+  // As a pipe: what one opening has read, no later one reads again.
   std::unique_ptr<InputFile> OpenStandardInput(std::string&) override {
     class Stream final : public InputFile {
      public:
-      explicit Stream(std::string bytes) : reader_(std::move(bytes)) {}
+      explicit Stream(MemoryFileSystem& fs) : fs_(fs) {}
       uint64_t Size() const override { return 0; }  // a pipe does not know
-      int64_t Read(char* into, size_t n) override { return reader_.Read(into, n); }
+      int64_t Read(char* into, size_t n) override {
+        const std::string& bytes = fs_.standardInput;
+        const size_t k = std::min(n, bytes.size() - std::min(fs_.standardInputRead, bytes.size()));
+        if (k > 0) std::memcpy(into, bytes.data() + fs_.standardInputRead, k);
+        fs_.standardInputRead += k;
+        return static_cast<int64_t>(k);
+      }
       std::string Error() const override { return {}; }
 
      private:
-      Reader reader_;
+      MemoryFileSystem& fs_;
     };
-    return std::make_unique<Stream>(standardInput);
+    return std::make_unique<Stream>(*this);
   }
 
   std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string&) override {

@@ -1,12 +1,14 @@
 #include "groups/other_lists.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "groups/group_stream.h"
 
 #include "groups/grouping.h"
 #include "groups/line_hash.h"
 #include "groups/list_key_sides.h"
+#include "groups/standard_input_head.h"
 #include "memory_budget.h"
 #include "messages.h"
 
@@ -37,8 +39,19 @@ ProgressSink NamingLog(const Job& job, const OtherList& list) {
   };
 }
 
-// Whether a list's lines come in UTF-16's form: by its mark, else by the
-// encoding named for every list; empty: whether it has no bytes past its mark.
+// Whether a list whose first bytes are head comes in UTF-16's form: by its
+// mark, else by the encoding named for every list. A list that does not tell
+// its size (size 0) is taken as even, as its reading takes it; empty: whether
+// it has no bytes past its mark, ended: whether head is all of it.
+bool InForm(const Job& job, std::string_view head, uint64_t size, bool ended, bool& empty) {
+  head = head.substr(0, 3);
+  const ListEncoding named = job.options.choices.matching.encoding;
+  const TextEncoding marked =
+      DetectEncoding(head, size != 0 ? size : head.size() + head.size() % 2);
+  empty = ended && head.size() == MarkOf(marked).size();
+  return IsUtf16(marked) || named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
+}
+
 bool ListInForm(const Job& job, const std::string& path, bool& empty) {
   std::string ignored;
   auto file = job.files.OpenInput(path, ignored);
@@ -49,10 +62,7 @@ bool ListInForm(const Job& job, const std::string& path, bool& empty) {
   for (int64_t r; got < head.size() && (r = file->Read(head.data() + got, head.size() - got)) > 0;)
     got += static_cast<size_t>(r);
   head.resize(got);
-  const ListEncoding named = job.options.choices.matching.encoding;
-  const TextEncoding marked = DetectEncoding(head, file->Size());
-  empty = file->Size() == MarkOf(marked).size();
-  return IsUtf16(marked) || named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
+  return InForm(job, head, file->Size(), file->Size() == got, empty);
 }
 
 }  // namespace
@@ -64,18 +74,20 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides
   LineKeys keys(job.options.choices.matching);
   for (uint32_t l = 0; l < lists.size(); ++l) {
     const OtherList& list = lists[l];
+    // Standard input cannot be read twice: its first bytes, which tell its
+    // form, are read ahead and handed out again to the stream.
+    std::optional<StandardInputBegun> begun;
+    bool empty = false, inForm = false;
     if (job.IsStandard(list.path)) {
-      // Its form cannot be told before it is read, and it cannot be read twice.
-      job.log(messages::kOutOfMemory, messages::kColourFailure);
-      outcome.status = DedupOutcome::Status::OutOfMemory;
-      outcome.error =
-          "cannot read standard input: as an other list it needs inputs that fit the memory budget";
-      return false;
+      begun.emplace(job.files, 3);
+      inForm = InForm(job, begun->Head(), 0, begun->Ended(), empty);
+    } else {
+      inForm = ListInForm(job, list.path, empty);
     }
-    bool empty = false;
-    SideKeys sideKeys(sides, ListInForm(job, list.path, empty));
+    SideKeys sideKeys(sides, inForm);
     const ProgressSink log = NamingLog(job, list);
-    const Job listJob{job.mode1Query, job.mode2Query, log, job.files, job.options, job.filePath};
+    const Job listJob{job.mode1Query, job.mode2Query, log, begun ? *begun : job.files,
+                      job.options,    job.filePath};
     FoundInputs found;
     const bool read = StreamGroupLines(
         {list.path}, listJob, ansiIsGbk, block,

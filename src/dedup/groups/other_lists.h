@@ -61,8 +61,8 @@ uint64_t OtherListBytes(const Job& job);
 
 // Past memory: tells the key of every line of each other list, list after
 // list, brought to each side of the inputs (sides), each list read as a
-// stream and named as it is read. A list on standard input is refused. False
-// when the run failed.
+// stream and named as it is read, standard input too. False when the run
+// failed.
 bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides, uint64_t budget,
                          const OtherKeySink& key, DedupOutcome& outcome);
 

@@ -1,5 +1,7 @@
 #include "groups/run_groups.h"
 
+#include <algorithm>
+
 #include "groups/group_input.h"
 #include "groups/group_order.h"
 #include "groups/group_stream.h"
@@ -101,8 +103,14 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   // memory, else it is streamed too, from its first byte.
   bool standard = false;
   const uint64_t known = KnownBytes(paths, job, standard);
+  // An other list on standard input is read ahead the same way: one that
+  // goes on past it sends the run to pieces, where lists are streamed too.
+  const bool standardList = std::any_of(choices.lists.begin(), choices.lists.end(),
+                                        [&](const OtherList& l) { return job.IsStandard(l.path); });
   std::optional<StandardInputBegun> begun;
-  if (standard && known <= budget / 2) begun.emplace(job.files, (budget / 2 - known) / 2);
+  if ((standard || standardList) && known <= budget / 2) {
+    begun.emplace(job.files, (budget / 2 - known) / 2);
+  }
   const Job run{job.mode1Query, job.mode2Query, job.log, begun ? *begun : job.files,
                 job.options,    job.filePath};
   const bool stream = known > budget / 2 || (begun && !begun->Ended());
@@ -131,7 +139,9 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   }
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
-  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) >
+  const uint64_t standardListBytes = begun && standardList ? begun->Head().size() : 0;
+  if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) +
+          standardListBytes >
       budget) {
     PastMemorySource source;
     if (!choices.lists.empty()) source.others = others;

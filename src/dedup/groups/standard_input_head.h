@@ -18,6 +18,8 @@ class StandardInputBegun final : public ForwardingFileSystem {
   // be opened; the run then opens it and says why.
   StandardInputBegun(FileSystem& inner, uint64_t limit);
   bool Ended() const { return ended_; }
+  // The bytes read ahead, until standard input is opened through this.
+  const std::string& Head() const { return head_; }
   // The bytes read ahead, then the rest, once; later calls open inner's.
   std::unique_ptr<InputFile> OpenStandardInput(std::string& error) override;
 
