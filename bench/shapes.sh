@@ -5,9 +5,12 @@
 # Markdown table to bench/SHAPES.md. Not run in CI.
 #
 #   bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets "64M 256M"] [--inputs-only]
+#                        [--kinds "utf16 stdin union"]
 #
 # CHENGLAN_SHAPE_MIB sets the size of the list behind the UTF-16, standard
-# input and union shapes (1024 by default: a 2 GB UTF-16 list).
+# input and union shapes (1024 by default: a 2 GB UTF-16 list; 1800 makes the
+# 2 GB list for standard input and the union of four 500 MB lists). --kinds
+# chooses among those three.
 #
 # --cli measures another build (such as an earlier one) under the same shapes;
 # the table gets one row per shape, budget and label. --inputs-only measures
@@ -20,13 +23,15 @@ cli=""
 label=this
 budgets="64M 256M"
 shapes="long-30M long-120M one-256M empty-50M distinct-short"
+kinds="utf16 stdin union"
 while [ $# -gt 0 ]; do
   case $1 in
     --cli) cli=$2; shift ;;
     --label) label=$2; shift ;;
     --budgets) budgets=$2; shift ;;
     --inputs-only) shapes="" ;;
-    *) echo "usage: bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets LIST] [--inputs-only]" >&2; exit 2 ;;
+    --kinds) kinds=$2; shift ;;
+    *) echo "usage: bash bench/shapes.sh [--cli PATH] [--label NAME] [--budgets LIST] [--inputs-only] [--kinds LIST]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -60,11 +65,10 @@ with open(path, "wb") as f:
         f.write(b"\r\n" * (50 * 1000 * 1000))
     elif name.startswith("keys-"):  # distinct and repeated keys, shuffled: keys-MiB
         r = random.Random(29)
-        size, keys = int(name.split("-")[1]) * MiB, []
-        n = size // 12
-        keys = [r.randrange(n // 2) for _ in range(n)]
+        n = int(name.split("-")[1]) * MiB // 12
+        # Drawn a block at a time, so that a list of gigabytes needs no list of its keys.
         for k in range(0, n, 100000):
-            f.write(b"".join(b"key%07d\r\n" % v for v in keys[k:k + 100000]))
+            f.write(b"".join(b"key%07d\r\n" % r.randrange(n // 2) for _ in range(min(100000, n - k))))
     elif name == "distinct-short":  # 50 M distinct lines of 9 bytes, shuffled
         r = random.Random(17)
         keys = list(range(50 * 1000 * 1000))
@@ -79,13 +83,14 @@ PY
 # measure BUDGET STDIN ARG...: peak RSS MiB, peak scratch MiB, seconds, exit
 # code of the run on the arguments, with standard input from STDIN ("" for
 # none). The runs go to a folder of their own, so that the output's file
-# (nameless too while it is written) is not counted with them.
+# (nameless too while it is written) is not counted with them; the folder by
+# its real path, as /proc tells the files.
 measure() {
   local budget=$1 stdin=$2 out=$data/out.txt
   shift 2
   rm -f "$out"
   mkdir -p "$data/tmp"
-  python3 - "$cli" "$budget" "$stdin" "$out" "$(cd "$data/tmp" && pwd)" "$@" <<'PY'
+  python3 - "$cli" "$budget" "$stdin" "$out" "$(cd "$data/tmp" && pwd -P)" "$@" <<'PY'
 import os, subprocess, sys, time, resource
 cli, budget, stdin, out, tmp = sys.argv[1:6]
 start = time.time()
@@ -132,15 +137,21 @@ row() {
 inputs=${CHENGLAN_SHAPE_MIB:-1024}
 keys=$(make_shape "keys-$inputs")
 utf16=$data/keys-$inputs.utf16
-[ -s "$utf16" ] || { iconv -f ASCII -t UTF-16 "$keys" >"$utf16.part" && mv "$utf16.part" "$utf16"; }
-if [ ! -s "$data/keys-$inputs.q3" ]; then
-  split -n l/4 -d -a 1 "$keys" "$data/keys-$inputs.q"
-fi
+case " $kinds " in *" utf16 "*)
+  [ -s "$utf16" ] || { iconv -f ASCII -t UTF-16 "$keys" >"$utf16.part" && mv "$utf16.part" "$utf16"; } ;;
+esac
+case " $kinds " in *" union "*)
+  [ -s "$data/keys-$inputs.q3" ] || split -n l/4 -d -a 1 "$keys" "$data/keys-$inputs.q" ;;
+esac
 for budget in $budgets; do
-  row "utf16-$((2 * inputs))M" "$(stat -c %s "$utf16")" "$budget" "" "$utf16"
-  row "stdin-${inputs}M" "$(stat -c %s "$keys")" "$budget" "$keys" -
-  row "union-4x$((inputs / 4))M" "$(stat -c %s "$keys")" "$budget" "" --union \
-    "$data/keys-$inputs.q0" "$data/keys-$inputs.q1" "$data/keys-$inputs.q2" "$data/keys-$inputs.q3"
+  for kind in $kinds; do
+    case $kind in
+      utf16) row "utf16-$((2 * inputs))M" "$(stat -c %s "$utf16")" "$budget" "" "$utf16" ;;
+      stdin) row "stdin-${inputs}M" "$(stat -c %s "$keys")" "$budget" "$keys" - ;;
+      union) row "union-4x$((inputs / 4))M" "$(stat -c %s "$keys")" "$budget" "" --union \
+        "$data/keys-$inputs.q0" "$data/keys-$inputs.q1" "$data/keys-$inputs.q2" "$data/keys-$inputs.q3" ;;
+    esac
+  done
 done
 
 for shape in $shapes; do
