@@ -155,23 +155,49 @@ size_t FormStream::Produce(char* out, size_t n) {
     Emitted(out, static_cast<size_t>(got));
     return static_cast<size_t>(got);
   }
-  if (n < kSmallRead) {
-    char units[4];
-    char form[Utf16Decoder::MaxFormSize(sizeof units)];
-    const int64_t got = ReadRaw(units, sizeof units);
+  if (!raw_) raw_.reset(new char[kRawChunk]);
+  if (rawAt_ == rawEnd_) {
+    const int64_t got = ReadRaw(raw_.get(), n < kSmallRead ? 4 : kRawChunk);
     if (got <= 0) return 0;
-    const size_t w = decoder_->Decode(units, static_cast<size_t>(got), form);
+    rawAt_ = 0;
+    rawEnd_ = static_cast<size_t>(got);
+  }
+  const char* held = raw_.get() + rawAt_;
+  const size_t heldSize = rawEnd_ - rawAt_;
+  if (n < kSmallRead) {
+    char form[Utf16Decoder::MaxFormSize(4)];
+    const size_t take = std::min<size_t>(heldSize, 4);
+    const size_t w = decoder_->Decode(held, take, form);
+    rawAt_ += take;
     Emitted(form, w);
     pending_.assign(form, w);
     pendingAt_ = 0;
     return 0;
   }
-  if (!raw_) raw_.reset(new char[kRawChunk]);
   // The most bytes whose form fits n.
-  const size_t fits = (n / 3 - 1) * 2;
-  const int64_t got = ReadRaw(raw_.get(), std::min(kRawChunk, fits));
-  if (got <= 0) return 0;
-  const size_t w = Decode(raw_.get(), static_cast<size_t>(got), out);
+  const size_t take = std::min(heldSize, (n / 3 - 1) * 2);
+  const EngineTuning& tuning = job_.options.engine;
+  const unsigned threads = tuning.threads != 0 ? tuning.threads : DefaultThreads();
+  size_t w = 0;
+  if (take == heldSize && !atEnd_ && threads >= 2 && take >= tuning.parallelBytes) {
+    // Two cores: the next bytes are read on this thread while these are
+    // decoded beside it, so that reading and decoding take the time of one.
+    if (!ahead_) ahead_.reset(new char[kRawChunk]);
+    int64_t next = 0;
+    ParallelFor(2, [&](size_t i) {
+      if (i == 0) {
+        next = ReadRaw(ahead_.get(), kRawChunk);
+      } else {
+        w = decoder_->Decode(held, take, out);
+      }
+    });
+    std::swap(raw_, ahead_);
+    rawAt_ = 0;
+    rawEnd_ = next > 0 ? static_cast<size_t>(next) : 0;
+  } else {
+    w = Decode(held, take, out);
+    rawAt_ += take;
+  }
   Emitted(out, w);
   return w;
 }

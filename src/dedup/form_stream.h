@@ -67,7 +67,8 @@ class FormStream final : public InputFile {
   // Reads up to n bytes of the current input; -1 on a failure (the stream
   // has failed), 0 at its end.
   int64_t ReadRaw(char* into, size_t n);
-  // Form bytes of the current input, into out (room for n): how many.
+  // Form bytes of the current input, into out (room for n): how many; 0
+  // when they went to pending_ (room for fewer than a few).
   size_t Produce(char* out, size_t n);
   void Emitted(const char* form, size_t n);
   // UTF-16 bytes into their form at out, on two threads when they are many.
@@ -92,9 +93,10 @@ class FormStream final : public InputFile {
   bool atEnd_ = false;      // of the current input
   std::string pending_;     // form bytes to give before anything else
   size_t pendingAt_ = 0;
-  std::unique_ptr<char[]> raw_;   // UTF-16 bytes on their way to the form
-  std::unique_ptr<char[]> tail_;  // the form of their second half
-  size_t rawSize_ = 0;
+  std::unique_ptr<char[]> raw_;    // UTF-16 bytes on their way to the form
+  size_t rawAt_ = 0, rawEnd_ = 0;  // those read and not yet decoded (none at the end)
+  std::unique_ptr<char[]> ahead_;  // the next bytes, read while these are decoded
+  std::unique_ptr<char[]> tail_;   // the form of their second half
 
   TextEncoding encoding_ = TextEncoding::Bytes;
   bool linesSeen_ = false, markSeen_ = false;

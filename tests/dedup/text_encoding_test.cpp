@@ -269,7 +269,8 @@ TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
 // A list is read once, into the reader's memory, as the form the engine sorts:
 // the mark taken off, UTF-16 decoded on the way, whatever room each read has
 // and however few bytes the file gives at a time (a code unit's bytes, and
-// its form, cut between two reads too), on one thread or two.
+// its form, cut between two reads too), on one thread or two (where the next
+// bytes are read while those before them are decoded).
 TEST(TextEncoding, UTF16IsDecodedAsItIsReadIntoTheReadersMemory) {
   const std::u16string text = u"中\r\nab\u0D0A\u00E9z\r\n\U0001F600yy\n";
   const std::string form =
@@ -292,7 +293,7 @@ TEST(TextEncoding, UTF16IsDecodedAsItIsReadIntoTheReadersMemory) {
   for (const auto& c : cases) {
     memory.files["f"] = c.bytes;
     for (const unsigned threads : {1u, 2u}) {
-      for (const size_t readsOf : {0, 1, 3}) {
+      for (const size_t readsOf : {0, 1, 3, 8}) {
         for (const size_t room : {1, 2, 5, 16, 23, 4096}) {
           SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " +
                        std::to_string(readsOf) + " into " + std::to_string(room) + ", " +
@@ -319,6 +320,32 @@ TEST(TextEncoding, UTF16IsDecodedAsItIsReadIntoTheReadersMemory) {
   }
 }
 
+// Decoded and encoded in pieces of fewer than most bytes each, drawn by rng.
+std::string DecodedInPieces(const std::string& bytes, bool bigEndian, std::mt19937& rng,
+                            size_t most) {
+  std::string pieced;
+  Utf16Decoder decoder(bigEndian);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = std::min<size_t>(rng() % most, bytes.size() - at);
+    std::string out(Utf16Decoder::MaxFormSize(n), '\0');
+    out.resize(decoder.Decode(bytes.data() + at, n, out.data()));
+    pieced += out;
+    at += n;
+  }
+  return pieced;
+}
+
+std::string EncodedInPieces(std::string_view form, bool bigEndian, std::mt19937& rng, size_t most) {
+  std::string encoded;
+  Utf16Encoder encoder(bigEndian);
+  for (size_t at = 0; at < form.size();) {
+    const size_t n = std::min<size_t>(rng() % most, form.size() - at);
+    encoder.Encode(form.substr(at, n), encoded);
+    at += n;
+  }
+  return encoded;
+}
+
 TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
   std::mt19937 rng(41);
   for (int round = 0; round < 200; ++round) {
@@ -331,25 +358,8 @@ TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
       whole.resize(Utf16Decoder(bigEndian).Decode(bytes.data(), bytes.size(), whole.data()));
       ASSERT_EQ(whole.size(), Utf16Decoder::FormSize(bytes.data(), bytes.size(), bigEndian));
 
-      std::string pieced;
-      Utf16Decoder decoder(bigEndian);
-      for (size_t at = 0; at < bytes.size();) {
-        const size_t n = std::min<size_t>(rng() % 5, bytes.size() - at);
-        std::string out(Utf16Decoder::MaxFormSize(n), '\0');
-        out.resize(decoder.Decode(bytes.data() + at, n, out.data()));
-        pieced += out;
-        at += n;
-      }
-      ASSERT_EQ(pieced, whole);
-
-      std::string encoded;
-      Utf16Encoder encoder(bigEndian);
-      for (size_t at = 0; at < whole.size();) {
-        const size_t n = std::min<size_t>(rng() % 4, whole.size() - at);
-        encoder.Encode(std::string_view(whole).substr(at, n), encoded);
-        at += n;
-      }
-      ASSERT_EQ(encoded, bytes);
+      ASSERT_EQ(DecodedInPieces(bytes, bigEndian, rng, 5), whole);
+      ASSERT_EQ(EncodedInPieces(whole, bigEndian, rng, 4), bytes);
     }
   }
 }
@@ -393,6 +403,123 @@ TEST(TextEncoding, TheOutputEncodesLongWritesAsOneEncodingOfTheWhole) {
     EXPECT_TRUE(written == bytes) << (bigEndian ? "BE" : "LE");
   }
 }
+
+// Where the processor converts many units at a time, the bytes must be those
+// of one unit at a time: every kind of unit (ASCII, two and three bytes of
+// form, CR, LF and 0x0000, surrogates alone and in pairs) at every place of
+// the blocks and at their edges, in lists around the lengths at which blocks
+// begin to be used, and in either byte order. The form is written into room
+// of its exact size with guard bytes after it, which no store may touch.
+namespace blocks {
+
+constexpr char kGuard = '\x5A';
+constexpr size_t kGuardBytes = 32;
+
+std::string Decoded(const std::string& bytes, bool bigEndian, bool blocks) {
+  const size_t size = Utf16Decoder::FormSize(bytes.data(), bytes.size(), bigEndian);
+  std::string out(size + kGuardBytes, kGuard);
+  const size_t n = Utf16Decoder(bigEndian, blocks).Decode(bytes.data(), bytes.size(), out.data());
+  EXPECT_EQ(n, size);
+  EXPECT_EQ(out.substr(size), std::string(kGuardBytes, kGuard)) << "written past the form";
+  out.resize(std::min(n, size));
+  return out;
+}
+
+std::string Encoded(std::string_view form, bool bigEndian, bool blocks) {
+  std::string out;
+  Utf16Encoder(bigEndian, blocks).Encode(form, out);
+  return out;
+}
+
+// The form of one unit by its definition: the UTF-8 form of its value.
+std::string FormOf(char16_t unit) {
+  const unsigned u = unit;
+  if (u < 0x80) return std::string(1, static_cast<char>(u));
+  if (u < 0x800) return {static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))};
+  return {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3F)),
+          static_cast<char>(0x80 | (u & 0x3F))};
+}
+
+TEST(TextEncoding, BlocksOfUnitsGiveTheBytesOfOneUnitAtATime) {
+  // Surrogates are units of their own here: written by value, as no literal holds them alone.
+  const std::u16string specials[] = {
+      {0x0000}, {0x000A},         {0x000D},         {0x000D, 0x000A}, {0x007F}, {0x0080},
+      {0x07FF}, {0x0800},         {0x0A0D},         {0xD800},         {0xDBFF}, {0xDC00},
+      {0xDFFF}, {0xDFFF, 0xD800}, {0xD83D, 0xDE00}, {0xDBFF, 0xDFFF}, {0xFEFF}, {0xFFFF},
+  };
+  const char16_t backgrounds[] = {u'a', 0x00E9, 0x4E2D, 0xD83D};
+  for (const bool bigEndian : {false, true}) {
+    for (const char16_t background : backgrounds) {
+      for (size_t length = 0; length <= 72; ++length) {
+        for (const auto& special : specials) {
+          for (size_t at = 0; at + special.size() <= length; ++at) {
+            std::u16string units(length, background);
+            units.replace(at, special.size(), special);
+            std::string form;
+            for (const char16_t u : units) form += FormOf(u);
+            const std::string bytes = Units(units, bigEndian);
+            const std::string got = Decoded(bytes, bigEndian, true);
+            ASSERT_EQ(got, form) << (bigEndian ? "BE" : "LE") << ", " << length << " units of "
+                                 << static_cast<unsigned>(background) << ", "
+                                 << ::testing::PrintToString(special) << " at " << at;
+            ASSERT_EQ(Encoded(form, bigEndian, true), bytes)
+                << (bigEndian ? "BE" : "LE") << ", " << length << " units of "
+                << static_cast<unsigned>(background) << ", " << ::testing::PrintToString(special)
+                << " at " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Long lists of units of every kind mixed, whole and cut at random places
+// (a unit's bytes and a character's form cut too), with and without blocks.
+TEST(TextEncoding, BlocksAndOneUnitAtATimeAgreeOnMixedListsInPieces) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 60; ++round) {
+    std::u16string units;
+    const unsigned runs = rng() % 4;  // long runs of one kind, or every unit drawn anew
+    for (int k = 300 + rng() % 3000; k > 0;) {
+      const unsigned kind = rng() % 5;
+      for (int r = runs == 0 ? 1 : 1 + rng() % 40; r > 0 && k > 0; --r, --k) {
+        units += static_cast<char16_t>(kind == 0   ? rng() % 0x80
+                                       : kind == 1 ? 0x80 + rng() % 0x780
+                                       : kind == 2 ? 0x800 + rng() % 0xF800
+                                       : kind == 3 ? 0xD800 + rng() % 0x800
+                                                   : "\r\n\0"[rng() % 3]);
+      }
+    }
+    for (const bool bigEndian : {false, true}) {
+      const std::string bytes = Units(units, bigEndian);
+      const std::string whole = Decoded(bytes, bigEndian, false);
+      ASSERT_EQ(Decoded(bytes, bigEndian, true), whole) << "round " << round;
+
+      ASSERT_EQ(DecodedInPieces(bytes, bigEndian, rng, 200), whole) << "round " << round;
+      ASSERT_EQ(EncodedInPieces(whole, bigEndian, rng, 300), bytes) << "round " << round;
+    }
+  }
+}
+
+// Bytes that no decoding made (a continuation where a character begins, a
+// lead without its continuations or with too many, leads of 0xF0 and up) are
+// encoded as one character at a time encodes them, blocks or not.
+TEST(TextEncoding, FormsThatAreNotWellFormedAreEncodedAsOneCharacterAtATime) {
+  std::mt19937 rng(5);
+  const unsigned char odd[] = {0x80, 0xBF, 0xC0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFF};
+  for (int round = 0; round < 400; ++round) {
+    std::string form;
+    for (int k = 64 + rng() % 200; k > 0; --k) form += FormOf(static_cast<char16_t>(rng() % 0x900));
+    for (int k = 1 + rng() % 3; k > 0; --k)
+      form[rng() % form.size()] = static_cast<char>(odd[rng() % std::size(odd)]);
+    for (const bool bigEndian : {false, true}) {
+      ASSERT_EQ(Encoded(form, bigEndian, true), Encoded(form, bigEndian, false))
+          << ::testing::PrintToString(form);
+    }
+  }
+}
+
+}  // namespace blocks
 
 }  // namespace
 }  // namespace chenglan

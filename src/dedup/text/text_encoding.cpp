@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "text/utf16_blocks.h"
+
 namespace chenglan {
 namespace {
 
@@ -143,6 +145,11 @@ size_t Utf16Decoder::Decode(const char* bytes, size_t n, char* out) {
     i = 1;
   }
   char* to = out + written;
+  if (blocks_) {
+    const BlockSpan span = DecodeUnitBlocks(bytes + i, n - i, bigEndian_, to);
+    i += span.read;
+    to += span.written;
+  }
   if (bigEndian_) {
     for (; i + 1 < n; i += 2) to += PutForm(UnitAt(p + i, true), to);
   } else {
@@ -176,6 +183,11 @@ void Utf16Encoder::Encode(std::string_view form, std::string& out) {
       put(UnitOfForm(pending_, pendingSize_));
       pendingSize_ = 0;
     }
+  }
+  if (blocks_ && pendingSize_ == 0) {
+    const BlockSpan span = EncodeFormBlocks(form.data() + i, n - i, bigEndian_, to);
+    i += span.read;
+    to += span.written;
   }
   while (i < n) {
     if (p[i] < 0x80) {

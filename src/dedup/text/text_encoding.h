@@ -38,7 +38,10 @@ inline bool IsUtf16(TextEncoding encoding) {
 // between two pieces is carried over.
 class Utf16Decoder {
  public:
-  explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
+  // blocks: many units at a time where the processor can (tests compare
+  // without).
+  explicit Utf16Decoder(bool bigEndian, bool blocks = true)
+      : bigEndian_(bigEndian), blocks_(blocks) {}
   // The most bytes Decode can write for n input bytes.
   static constexpr uint64_t MaxFormSize(uint64_t n) { return (n / 2 + 1) * 3; }
   // The exact bytes of the form of n bytes of whole code units.
@@ -50,6 +53,7 @@ class Utf16Decoder {
 
  private:
   bool bigEndian_;
+  bool blocks_;
   bool carrying_ = false;
   unsigned char carried_ = 0;
 };
@@ -57,12 +61,14 @@ class Utf16Decoder {
 // The sortable form back into UTF-16 bytes, in pieces of any size.
 class Utf16Encoder {
  public:
-  explicit Utf16Encoder(bool bigEndian) : bigEndian_(bigEndian) {}
+  explicit Utf16Encoder(bool bigEndian, bool blocks = true)
+      : bigEndian_(bigEndian), blocks_(blocks) {}
   // Appends the code units that form completes to out.
   void Encode(std::string_view form, std::string& out);
 
  private:
   bool bigEndian_;
+  bool blocks_;
   unsigned char pending_[3] = {};
   size_t pendingSize_ = 0;
 };
