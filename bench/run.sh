@@ -9,7 +9,10 @@
 #     --runs N  runs of each program on each file (default 3); the median counts
 #     --report  only write the report and the plot again from the last run's figures
 #     --utf16   only the keyword lists against the same lists in UTF-16 (keywords-utf16),
-#               ours on both; written to bench/UTF16.md
+#               ours on both, in memory and in pieces (--memory 64M); written to bench/UTF16.md
+#     --before PATH  with --utf16: an earlier build of the companion measured beside this one,
+#               its runs taken in turn with this build's
+#     --sizes "N ..."  the lines of the lists (default 1000000 5000000 50000000)
 #
 # The full run needs about 4 GB of disk in bench/data and some 15 minutes.
 set -euo pipefail
@@ -17,7 +20,9 @@ cd "$(dirname "$0")/.."
 
 quick=0
 utf16=0
+before=""
 runs=3
+sizes=()
 measure_now=1
 while [ $# -gt 0 ]; do
   case $1 in
@@ -25,7 +30,9 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --report) measure_now=0 ;;
     --utf16) utf16=1 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--report] [--utf16]" >&2; exit 2 ;;
+    --before) before=$2; shift ;;
+    --sizes) read -r -a sizes <<<"$2"; shift ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--runs N] [--report] [--utf16 [--before PATH]] [--sizes LIST]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -46,18 +53,21 @@ checks=$work/checks.tsv    # one row per output check
 meta=$work/meta            # runs, load before and after
 failures=0
 
-if [ $quick = 1 ]; then sizes=(1000000); else sizes=(1000000 5000000 50000000); fi
+if [ ${#sizes[@]} = 0 ]; then
+  if [ $quick = 1 ]; then sizes=(1000000); else sizes=(1000000 5000000 50000000); fi
+fi
 kinds=(keywords urls distinct equal long)
 
 # The file of a kind and size, with CR LF ends, and the same lines with LF ends
-# for sort and awk (no generated line holds a CR).
+# for sort and awk (no generated line holds a CR), unless a third word says
+# only the first.
 ensure_data() {
   local kind=$1 size=$2 base=$data/$1-$2
   if [ ! -s "$base.txt" ]; then
     echo "generating $base.txt" >&2
     "$generate" "$kind" "$size" "$base.txt.part" && mv "$base.txt.part" "$base.txt"
   fi
-  if [ ! -s "$base.lf" ]; then
+  if [ $# = 2 ] && [ ! -s "$base.lf" ]; then
     tr -d '\r' <"$base.txt" >"$base.lf.part" && mv "$base.lf.part" "$base.lf"
   fi
 }
@@ -128,55 +138,97 @@ done
 printf '%s\n%s\n%s\n' "$runs" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" >"$meta"
 }
 
-# The keyword lists beside the same lists as UTF-16: ours on each, the UTF-16 output
-# checked to hold as many lines as the byte list's, strictly descending in code units.
+# The keyword lists beside the same lists as UTF-16, in memory and in pieces:
+# each run of each build, kind and way taken in turn, so that a change of load
+# falls on all alike. This build's UTF-16 outputs are checked to be the same in
+# memory and in pieces, to hold as many lines as the byte list's, and to be
+# strictly descending in code units.
 run_utf16() {
-  local size file u16 lines8 lines16 order load_before
+  local size file u16 lines8 lines16 order load_before r build where kind input t m same
+  local builds=("this=$cli")
+  [ -n "$before" ] && builds=("before=$before" "${builds[@]}")
   table=$work/utf16.tsv
   : >"$table"
   : >"$checks"
   load_before=$(cut -d' ' -f1-3 /proc/loadavg)
   for size in "${sizes[@]}"; do
-    ensure_data keywords "$size"
+    ensure_data keywords "$size" crlf-only
     file=keywords-$size
     u16=$data/$file.utf16
     if [ ! -s "$u16" ]; then
       "$generate" keywords-utf16 "$size" "$u16.part" && mv "$u16.part" "$u16"
     fi
     echo "== $file: $(stat -c %s "$data/$file.txt") bytes, UTF-16 $(stat -c %s "$u16") bytes" >&2
-    measure bytes "$file" "$cli" -q -o "$work/ours.txt" "$data/$file.txt"
-    measure utf16 "$file" "$cli" -q -o "$work/ours16.txt" "$u16"
-    lines8=$(tr -cd '\n' <"$work/ours.txt" | wc -c)
-    lines16=$(iconv -f UTF-16 -t UTF-8 "$work/ours16.txt" | tr -d '\r' | tee "$work/ours16-utf8.txt" | wc -l)
+    for ((r = 0; r < runs; r++)); do
+      for build in "${builds[@]}"; do
+        for where in memory pieces; do
+          for kind in bytes utf16; do
+            input=$data/$file.txt
+            [ $kind = utf16 ] && input=$u16
+            local memory=()
+            [ $where = pieces ] && memory=(--memory 64M)
+            sync
+            /usr/bin/time -f "%e %M" -o "$work/time" "${build#*=}" -q "${memory[@]}" \
+              -o "$work/$kind-$where.txt" "$input" >/dev/null
+            read -r t m <"$work/time"
+            printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "${build%%=*}" "$where" "$kind" "$t" "$m" >>"$table"
+            echo "  ${build%%=*} $where $kind: $t s, $m KB" >&2
+          done
+        done
+      done
+    done
+    # The outputs left are this build's, the last in turn.
+    same=same
+    cmp -s "$work/utf16-memory.txt" "$work/utf16-pieces.txt" || same=DIFFERENT
+    cmp -s "$work/bytes-memory.txt" "$work/bytes-pieces.txt" || same=DIFFERENT
+    lines8=$(tr -cd '\n' <"$work/bytes-memory.txt" | wc -c)
+    lines16=$(iconv -f UTF-16 -t UTF-8 "$work/utf16-memory.txt" | tr -d '\r' | tee "$work/ours16-utf8.txt" | wc -l)
     order=sorted
     LC_ALL=C sort -r -u -c "$work/ours16-utf8.txt" 2>/dev/null || order=UNSORTED
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "$(stat -c %s "$data/$file.txt")" "$(stat -c %s "$u16")" \
-      "$lines8" "$lines16" "$order" >>"$checks"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "$(stat -c %s "$data/$file.txt")" "$(stat -c %s "$u16")" \
+      "$lines8" "$lines16" "$order" "$same" >>"$checks"
     rm -f "$work"/*.txt
   done
-  python3 - "$table" "$checks" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs" <<'PY' >bench/UTF16.md
-import collections, datetime, os, sys
-table, checks, before, after, runs = sys.argv[1:6]
-rows = collections.defaultdict(dict)
+  python3 - "$table" "$checks" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs" "$before" <<'PY' >bench/UTF16.md
+import collections, datetime, os, statistics, sys
+table, checks, before, after, runs, earlier = sys.argv[1:7]
+times = collections.defaultdict(list)
+mems = collections.defaultdict(list)
 for line in open(table):
-    f, name, t, m, all_runs = line.rstrip('\n').split('\t')
-    rows[f][name] = (float(t), int(m), all_runs)
+    f, build, where, kind, t, m = line.rstrip('\n').split('\t')
+    times[f, build, where, kind].append(float(t))
+    mems[f, build, where, kind].append(int(m))
+builds = ['before', 'this'] if earlier else ['this']
 print("# UTF-16 lists beside byte lists\n")
-print(f"Measured with `bash bench/run.sh --utf16` on {datetime.date.today()} on {os.cpu_count()} cores; load average "
-      f"{before} before and {after} after (the machine was shared). Medians of {runs} runs of "
-      "`chenglan-dedup-cli -q -o OUT FILE`; memory is the peak resident set.\n")
+print(f"Measured with `bash bench/run.sh --utf16 --runs {runs}"
+      + (" --before EARLIER" if earlier else "") + f"` on {datetime.date.today()} on {os.cpu_count()} cores; "
+      f"load average {before} before and {after} after (the machine was shared). Medians of {runs} runs of "
+      "`chenglan-dedup-cli -q -o OUT FILE`, in memory and in pieces (`--memory 64M`), each run of each "
+      "build, way and list taken in turn; memory is the peak resident set.\n")
 print("*keywords* is the byte list of RESULTS.md (CR LF, GBK and ASCII words); *UTF-16* is the same list as Notepad "
       "saves \"Unicode\" (UTF-16 LE behind its mark, each GBK character an ideograph of its own), so both hold the "
       "same repeats. The UTF-16 output is checked to hold as many lines as the byte list's, in strictly descending "
-      "code-unit order.\n")
-print("| lines | bytes MiB | UTF-16 MiB | bytes s | UTF-16 s | UTF-16 / bytes | bytes peak MiB | UTF-16 peak MiB | distinct lines (bytes / UTF-16) | order |")
-print("|---:|---:|---:|---:|---:|---:|---:|---:|---|---|")
+      "code-unit order, and each list's output in pieces to be the same bytes as in memory.\n")
+if earlier:
+    print(f"*before* is {earlier}; *this* is the build of this commit.\n")
+print("| lines | build | way | bytes s | UTF-16 s | UTF-16 / bytes | bytes peak MiB | UTF-16 peak MiB |")
+print("|---:|---|---|---:|---:|---:|---:|---:|")
+files = list(dict.fromkeys(k[0] for k in times))
+for f in files:
+    for build in builds:
+        for where in ['memory', 'pieces']:
+            b = statistics.median(times[f, build, where, 'bytes'])
+            u = statistics.median(times[f, build, where, 'utf16'])
+            bm = statistics.median(mems[f, build, where, 'bytes']) / 1024
+            um = statistics.median(mems[f, build, where, 'utf16']) / 1024
+            print(f"| {int(f.split('-')[1]):,} | {build} | {where} | {b:.2f} | {u:.2f} | {u / b:.2f} | {bm:.0f} | {um:.0f} |")
+print("\n| lines | bytes MiB | UTF-16 MiB | distinct lines (bytes / UTF-16) | order | pieces = memory |")
+print("|---:|---:|---:|---|---|---|")
 for line in open(checks):
-    f, size8, size16, l8, l16, order = line.rstrip('\n').split('\t')
-    b, u = rows[f]['bytes'], rows[f]['utf16']
-    print(f"| {int(f.split('-')[1]):,} | {int(size8)/2**20:.0f} | {int(size16)/2**20:.0f} | {b[0]:.2f} | {u[0]:.2f} | "
-          f"{u[0]/b[0]:.2f} | {b[1]/1024:.0f} | {u[1]/1024:.0f} | {l8} / {l16} | {order} |")
-print("\nAll runs (s): " + "; ".join(f"{f} {n}: {v[2]}" for f in rows for n, v in rows[f].items()) + ".")
+    f, size8, size16, l8, l16, order, same = line.rstrip('\n').split('\t')
+    print(f"| {int(f.split('-')[1]):,} | {int(size8)/2**20:.0f} | {int(size16)/2**20:.0f} | {l8} / {l16} | {order} | {same} |")
+print("\nAll runs (s): " + "; ".join(
+    f"{f} {build} {where} {kind}: {','.join(f'{t:.2f}' for t in v)}" for (f, build, where, kind), v in times.items()) + ".")
 PY
   cat bench/UTF16.md
 }
