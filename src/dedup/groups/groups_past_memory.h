@@ -1,10 +1,11 @@
 // Groups of lists larger than memory. The lines are dealt by the hash of their
 // keys into pieces on scratch space, as records of their place in the input
 // and their bytes, so that every copy of a group lands in one piece. Each
-// piece is then grouped in memory, holding one copy of each of its keys: its
-// written groups go to a run on disk in the output's order, its other lines
-// to a run in the input's order. A merge of the runs writes the output, and
-// another the removed lines.
+// piece is then grouped in memory, holding one copy of each of its keys and
+// read in place a batch of records at a time: its written groups go to a run
+// on disk in the output's order; when the removed lines are asked for, its
+// other lines to runs in the input's order. A merge of the runs writes the
+// output, and another the removed lines.
 #pragma once
 #include <functional>
 #include <string_view>
