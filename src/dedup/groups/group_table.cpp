@@ -12,13 +12,6 @@ constexpr size_t kFirstSlots = size_t{1} << 12;
 constexpr uint64_t kMostGroups = (uint64_t{1} << 32) - 2;
 constexpr uint64_t kMostSlots = uint64_t{1} << 32;
 
-// The slots of a table that holds groups at most half full.
-uint64_t SlotsFor(uint64_t groups) {
-  uint64_t slots = kFirstSlots;
-  while (slots < groups * 2 + 2) slots *= 2;
-  return slots;
-}
-
 }  // namespace
 
 GroupTable::GroupTable(const char* content, bool ownKeys) : content_(content), ownKeys_(ownKeys) {
@@ -43,18 +36,8 @@ uint32_t GroupTable::Make(size_t slot, uint64_t tag, std::string_view key, uint6
   return g;
 }
 
-void GroupTable::Reserve(uint64_t groups) {
-  if (groups > kMostGroups) throw std::bad_alloc();
-  const uint64_t slots = SlotsFor(groups);
-  if (slots > uint64_t{mask_} + 1) GrowTo(slots);
-  groups_.reserve(static_cast<size_t>(groups));
-}
-
-uint64_t GroupTable::ReservedCostOf(uint64_t groups) {
-  return SlotsFor(groups) * sizeof(uint64_t) + groups * sizeof(Group);
-}
-
-void GroupTable::GrowTo(uint64_t capacity) {
+void GroupTable::Grow() {
+  const uint64_t capacity = (uint64_t{mask_} + 1) * 2;
   // Where a size_t is 32 bits, the block's bytes must not wrap.
   if (capacity > kMostSlots || capacity > SIZE_MAX / sizeof(uint64_t)) throw std::bad_alloc();
   LargeBlock grown(static_cast<size_t>(capacity) * sizeof(uint64_t));

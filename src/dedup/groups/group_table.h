@@ -60,10 +60,6 @@ class GroupTable {
     }
   }
 
-  // Room for groups keys in all, made without the table growing or its
-  // groups moving.
-  void Reserve(uint64_t groups);
-
   std::vector<Group>& Groups() { return groups_; }
   const std::vector<Group>& Groups() const { return groups_; }
   size_t Count() const { return groups_.size(); }
@@ -71,8 +67,6 @@ class GroupTable {
   uint64_t Bytes() const;
   // What a table of groups distinct keys of keyBytes bytes in all costs, at most.
   static uint64_t CostOf(uint64_t groups, uint64_t keyBytes, bool ownKeys);
-  // What a table reserved for groups keys of the content's own bytes costs.
-  static uint64_t ReservedCostOf(uint64_t groups);
 
  private:
   static uint64_t Tag(uint64_t hash) { return hash >> 32; }
@@ -87,8 +81,7 @@ class GroupTable {
            std::memcmp(content_ + group.at, key.data(), key.size()) == 0;
   }
   uint32_t Make(size_t slot, uint64_t tag, std::string_view key, uint64_t at, uint64_t length);
-  void Grow() { GrowTo((uint64_t{mask_} + 1) * 2); }
-  void GrowTo(uint64_t capacity);
+  void Grow();
 
   const char* content_;
   bool ownKeys_;
