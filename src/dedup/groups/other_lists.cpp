@@ -1,6 +1,7 @@
 #include "groups/other_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "groups/group_stream.h"
@@ -199,14 +200,45 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
     SideKeys sideKeys(sides, IsUtf16(content.encoding));
     // A list without bytes holds no line (an input without any is one empty line).
     if (content.size == 0) continue;
+    // Keys are looked up a batch at a time, their slots fetched ahead, so
+    // that the cache misses of many keys overlap; a key that is not the
+    // list's own bytes is held in its batch place until then.
+    struct Pending {
+      std::string_view key;
+      uint64_t hash = 0;
+      bool gbk = false;
+      std::string held;
+    };
+    std::array<Pending, LineKeys::kBatch> batch;
+    size_t filled = 0;
+    const char* const from = content.data;
+    const char* const to = content.data + content.size;
+    auto lookUp = [&] {
+      for (size_t i = 0; i < filled; ++i) {
+        const Pending& p = batch[i];
+        const uint32_t g = table.Lookup(p.key, p.hash);
+        if (g != GroupTable::kNone && (!sides.Both() || gbkGroup(g) == p.gbk)) holds.Hold(l, g);
+      }
+      filled = 0;
+    };
     ForEachInputLine(content, [&](size_t, std::string_view text, FoldEncoding fold) {
       const std::string_view key = keys.Key(text, fold, 0);
       if (keys.SkipEmpty() && key.empty()) return;
-      sideKeys.ForEachSide(key, fold, [&](bool gbk, std::string_view to) {
-        const uint32_t g = table.Lookup(to, HashKey(to.data(), to.size()));
-        if (g != GroupTable::kNone && (!sides.Both() || gbkGroup(g) == gbk)) holds.Hold(l, g);
+      sideKeys.ForEachSide(key, fold, [&](bool gbk, std::string_view side) {
+        Pending& p = batch[filled++];
+        if (side.data() >= from && side.data() + side.size() <= to) {
+          p.key = side;
+        } else {
+          p.held.assign(side);
+          p.key = p.held;
+        }
+        p.hash = HashKey(p.key.data(), p.key.size());
+        p.gbk = gbk;
+        table.Prefetch(p.hash);
+        if (filled == batch.size()) lookUp();
       });
     });
+    lookUp();
   }
   held = holds.Held();
   outcome.stats.lists = holds.Counts();
