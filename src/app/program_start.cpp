@@ -10,11 +10,12 @@
 namespace chenglan::app {
 namespace {
 
-// Never destroyed (it holds atomics and bytes only): a signal that comes while
-// the process ends still finds it.
+// Never destroyed: a signal that comes while the process ends, after the
+// statics are gone, still finds it whole (a static object would be destroyed
+// at exit, its virtual table with it).
 LiveTemporaries& Live() {
-  static LiveTemporaries live;
-  return live;
+  static LiveTemporaries* const live = new LiveTemporaries;
+  return *live;
 }
 
 }  // namespace

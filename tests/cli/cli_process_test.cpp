@@ -744,8 +744,13 @@ TEST(CliProcess, AGbkListAndAUtf8ListMeetByTheirCharacters) {
   const std::string built =
       "localedef -f GBK -i zh_CN " + Quoted(dir.Path("zh_CN.GBK")) + " >/dev/null 2>&1";
   if (std::system(built.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a GBK locale";
-  const std::string gbkLocale =
-      "LOCPATH=" + Quoted(dir.Dir().string()) + " LANG=zh_CN.GBK LC_ALL= ";
+  // glibc keeps a locale loaded from LOCPATH to the end (__argz_add_sep): the
+  // leak checker of a sanitizer build is told so, as nothing of ours.
+  const std::string suppressions = dir.Path("leaks.supp");
+  testing::WriteFile(suppressions, "leak:__argz_add_sep\n");
+  const std::string gbkLocale = "LOCPATH=" + Quoted(dir.Dir().string()) +
+                                " LSAN_OPTIONS=suppressions=" + Quoted(suppressions) +
+                                " LANG=zh_CN.GBK LC_ALL= ";
   // 中文, 澄岚, ＡＰＰＬＥ, 去重, apple in GBK with CR LF; the same words but
   // 去重 in UTF-8 with LF, and a line the list does not have.
   const std::string gbk = dir.Path("gbk.txt"), utf8 = dir.Path("utf8.txt");
