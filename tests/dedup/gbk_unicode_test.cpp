@@ -154,14 +154,32 @@ TEST(GbkUnicode, TextBothWaysAndBytesThatMakeNoCharacter) {
     ASSERT_TRUE(Utf8ToGbk(c.utf8, out)) << c.what;
     EXPECT_EQ(out, c.gbk) << c.what;
   }
-  std::string out;
-  ASSERT_TRUE(
-      Utf8ToGbk("\xFF"
-                "a\xE4\xB8",
-                out));  // no UTF-8 characters: themselves
-  EXPECT_EQ(out,
-            "\xFF"
-            "a\xE4\xB8");
+  // Bytes that make no UTF-8 character stay themselves where GBK reads them
+  // alone too; where GBK would read a character of them, no GBK line can be
+  // the same, and the key matches nothing.
+  const struct {
+    std::string utf8;
+    bool crosses;
+  } raw[] = {
+      {"\xFF"
+       "a\xE4",
+       true},
+      {"\xE4 \xB8\x7F", true},
+      {"\xE4\xB8", false},  // E4 B8 is a GBK character
+      {"\x81"
+       "A",
+       false},                      // so is 81 41
+      {"\x81\xE4\xB8\xAD", false},  // the lead would take the first byte of 中 (D6 D0)
+      {"\x80", false},              // GBK's euro sign
+      {"a\xBF\xFF", true},
+  };
+  for (const auto& r : raw) {
+    std::string out;
+    EXPECT_EQ(Utf8ToGbk(r.utf8, out), r.crosses) << ::testing::PrintToString(r.utf8);
+    if (r.crosses) {
+      EXPECT_EQ(out, r.utf8);
+    }
+  }
 }
 
 TEST(GbkUnicode, ACharacterWithoutACodeMatchesNothing) {

@@ -109,17 +109,29 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out) {
   out.clear();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
+  // A byte that makes no character stays itself only where GBK reads it
+  // alone too: never 0x80 (GBK's euro sign), nor a lead before a byte that
+  // GBK would take as its trail. No GBK line reads as such a key.
+  bool rawLead = false;
+  auto put = [&](unsigned b) {
+    if (rawLead && b >= 0x40 && b <= 0xFE && b != 0x7F) return false;
+    rawLead = false;
+    out.push_back(static_cast<char>(b));
+    return true;
+  };
   for (size_t i = 0; i < n;) {
     char32_t c = 0;
     const size_t length = Utf8Character(p + i, n - i, c);
     if (length == 0) {
-      out.push_back(static_cast<char>(p[i++]));
+      const unsigned b = p[i++];
+      if (b == 0x80 || !put(b)) return false;
+      rawLead = b >= 0x81 && b <= 0xFE;
       continue;
     }
     const uint16_t code = GbkCode(c);
     if (code == 0 && c != 0) return false;
-    if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
-    out.push_back(static_cast<char>(code & 0xFF));
+    if (code > 0xFF && !put(code >> 8)) return false;
+    if (!put(code & 0xFF)) return false;
     i += length;
   }
   return true;

@@ -22,7 +22,8 @@ void GbkToUtf8(std::string_view gbk, std::string& out);
 
 // UTF-8 text as GBK (out replaced); false when a character has no GBK code.
 // A surrogate's three bytes are such a character; other bytes that make no
-// character are left as they are.
+// character are left as they are, but false where GBK would read them as a
+// character (0x80, or a lead before a byte GBK takes as a trail).
 bool Utf8ToGbk(std::string_view utf8, std::string& out);
 
 }  // namespace chenglan
