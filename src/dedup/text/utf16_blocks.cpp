@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Not on 32-bit x86: the 32-bit Windows program faulted in the vector path
+// (reading address FFFFFFFF on a Unicode list), so it keeps one unit at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
 #define CHENGLAN_UNIT_VECTORS 1
 #include <immintrin.h>
 #endif
