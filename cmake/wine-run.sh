@@ -17,5 +17,13 @@ mkdir -p "$(dirname "$prefix")"
     /usr/lib/wine/wineserver -w 2>/dev/null || true
     touch "$prefix/.ready"
   fi
+  # A program that crashes must end, failing its test: Wine's debugger otherwise
+  # opens its crash dialog on the test display and waits there for a click. The
+  # backtrace is still written to standard error.
+  if [ ! -f "$prefix/.no-crash-dialog" ]; then
+    "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    touch "$prefix/.no-crash-dialog"
+  fi
 ) 9>"$prefix.lock"
 exec "$loader" "$@"
