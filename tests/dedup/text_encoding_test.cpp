@@ -519,6 +519,67 @@ TEST(TextEncoding, FormsThatAreNotWellFormedAreEncodedAsOneCharacterAtATime) {
   }
 }
 
+// Calls call(context) with the stack pointer at offset (0, 4, 8 or 12) past a
+// 16-byte boundary, as 32-bit Windows may leave it where it calls the program
+// (a thread it starts, a window procedure); elsewhere a plain call.
+__attribute__((noinline)) void CallWithStackAt(unsigned offset, void (*call)(void*),
+                                               void* context) {
+#if defined(__i386__) && defined(__GNUC__)
+  unsigned below = (12 - offset) & 15;  // what the pushed context leaves at offset
+  asm volatile(
+      "mov %%esp, %%esi\n\t"
+      "and $-16, %%esp\n\t"
+      "sub %%edx, %%esp\n\t"
+      "push %%ecx\n\t"
+      "call *%%eax\n\t"
+      "mov %%esi, %%esp"
+      : "+a"(call), "+c"(context), "+d"(below)
+      :
+      : "esi", "memory", "cc");
+#else
+  (void)offset;
+  call(context);
+#endif
+}
+
+// In the 32-bit build the vector code once faulted on a thread that Windows
+// started, whose stack was not aligned to 16 bytes: converted from a stack at
+// every offset, blocks give the bytes of one unit at a time.
+TEST(TextEncoding, BlocksAreConvertedFromAStackAtAnyOffset) {
+  struct Work {
+    bool bigEndian = false;
+    std::string bytes, form, decoded, encoded;
+  };
+  std::mt19937 rng(41);
+  std::u16string units;
+  for (int k = 0; k < 500; ++k) {
+    const unsigned kind = rng() % 3;
+    units += static_cast<char16_t>(kind == 0   ? rng() % 0x80
+                                   : kind == 1 ? 0x80 + rng() % 0x780
+                                               : 0x800 + rng() % 0xF800);
+  }
+  for (const bool bigEndian : {false, true}) {
+    Work work;
+    work.bigEndian = bigEndian;
+    work.bytes = Units(units, bigEndian);
+    for (const char16_t u : units) work.form += FormOf(u);
+    for (const unsigned offset : {0u, 4u, 8u, 12u}) {
+      work.decoded.clear();
+      work.encoded.clear();
+      CallWithStackAt(
+          offset,
+          [](void* context) {
+            Work& w = *static_cast<Work*>(context);
+            w.decoded = Decoded(w.bytes, w.bigEndian, true);
+            w.encoded = Encoded(w.form, w.bigEndian, true);
+          },
+          &work);
+      EXPECT_EQ(work.decoded, work.form) << (bigEndian ? "BE" : "LE") << ", offset " << offset;
+      EXPECT_EQ(work.encoded, work.bytes) << (bigEndian ? "BE" : "LE") << ", offset " << offset;
+    }
+  }
+}
+
 }  // namespace blocks
 
 }  // namespace

@@ -3,11 +3,19 @@
 #include <array>
 #include <cstdint>
 
-// Not on 32-bit x86: the 32-bit Windows program faulted in the vector path
-// (reading address FFFFFFFF on a Unicode list), so it keeps one unit at a time.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define CHENGLAN_UNIT_VECTORS 1
 #include <immintrin.h>
+#endif
+
+// 32-bit Windows keeps the stack aligned to 4 bytes only (a thread that
+// CreateThread starts, a window procedure), while GCC reloads vectors kept on
+// the stack with instructions that fault unless it is aligned to 16: the
+// entry points align it themselves.
+#if defined(__i386__) && defined(__GNUC__)
+#define CHENGLAN_ALIGNS_STACK __attribute__((force_align_arg_pointer))
+#else
+#define CHENGLAN_ALIGNS_STACK
 #endif
 
 namespace chenglan {
@@ -188,12 +196,14 @@ __attribute__((target("ssse3"))) BlockSpan EncodeVectors(const unsigned char* p,
 
 }  // namespace
 
-BlockSpan DecodeUnitBlocks(const char* bytes, size_t n, bool bigEndian, char* out) {
+CHENGLAN_ALIGNS_STACK BlockSpan DecodeUnitBlocks(const char* bytes, size_t n, bool bigEndian,
+                                                 char* out) {
   if (!HasVectors()) return {};
   return DecodeVectors(reinterpret_cast<const unsigned char*>(bytes), n, bigEndian, out);
 }
 
-BlockSpan EncodeFormBlocks(const char* form, size_t n, bool bigEndian, char* out) {
+CHENGLAN_ALIGNS_STACK BlockSpan EncodeFormBlocks(const char* form, size_t n, bool bigEndian,
+                                                 char* out) {
   if (!HasVectors()) return {};
   return EncodeVectors(reinterpret_cast<const unsigned char*>(form), n, bigEndian, out);
 }
