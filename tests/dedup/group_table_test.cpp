@@ -58,5 +58,33 @@ TEST(GroupTable, EveryKeyFoundAgainAfterTheTableGrew) {
   }
 }
 
+// What the table says it will hold while groups are added bounds what it
+// holds once they are, through its growths, with keys short and long.
+TEST(GroupTable, TheMemoryItWillHoldBoundsWhatItHolds) {
+  for (bool ownKeys : {false, true}) {
+    for (size_t length : {size_t{6}, size_t{900}}) {
+      SCOPED_TRACE(std::string(ownKeys ? "own keys" : "keys in the content") + ", keys of " +
+                   std::to_string(length));
+      std::string content;
+      for (int i = 0; i < 6000; ++i) {
+        std::string key = std::to_string(i);
+        content += key + std::string(length - key.size(), 'k');
+      }
+      GroupTable table(content.data(), ownKeys);
+      size_t made = 0;
+      for (size_t batch :
+           {size_t{1}, size_t{15}, size_t{1000}, size_t{1100}, size_t{16}, size_t{3000}}) {
+        const uint64_t bound = table.BytesAfter(batch, batch * length);
+        for (size_t i = 0; i < batch; ++i, ++made) {
+          const std::string_view key(content.data() + made * length, length);
+          table.Find(key, HashKey(key.data(), key.size()), made * length, length);
+        }
+        ASSERT_EQ(table.Count(), made);
+        EXPECT_LE(table.Bytes(), bound) << "after " << made << " groups";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace chenglan

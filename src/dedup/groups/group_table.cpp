@@ -60,6 +60,20 @@ uint64_t GroupTable::Bytes() const {
          keys_.capacity() + keyEnds_.capacity() * sizeof(uint64_t);
 }
 
+uint64_t GroupTable::BytesAfter(uint64_t moreGroups, uint64_t moreKeyBytes) const {
+  const uint64_t groups = groups_.size() + moreGroups;
+  uint64_t slots = uint64_t{mask_} + 1;
+  uint64_t slotBytes = slots * sizeof(uint64_t);
+  if (groups * 2 > slots) {
+    while (groups * 2 > slots) slots *= 2;
+    slotBytes = (slots + slots / 2) * sizeof(uint64_t);  // Grow holds both tables
+  }
+  uint64_t bytes = slotBytes + GrownBytes(groups_.capacity(), groups) * sizeof(Group);
+  if (!ownKeys_) return bytes + keys_.capacity() + keyEnds_.capacity() * sizeof(uint64_t);
+  return bytes + GrownBytes(keys_.capacity(), keys_.size() + moreKeyBytes) +
+         GrownBytes(keyEnds_.capacity(), keyEnds_.size() + moreGroups) * sizeof(uint64_t);
+}
+
 uint64_t GroupTable::CostOf(uint64_t groups, uint64_t keyBytes, bool ownKeys) {
   uint64_t slots = kFirstSlots;
   while (slots < groups * 2) slots *= 2;

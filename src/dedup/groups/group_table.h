@@ -15,6 +15,15 @@
 
 namespace chenglan {
 
+// The most bytes a block of capacity elements holds while it grows by
+// doubling to hold needed: its last two sizes at once.
+inline uint64_t GrownBytes(uint64_t capacity, uint64_t needed) {
+  if (needed <= capacity) return capacity;
+  uint64_t c = capacity == 0 ? 1 : capacity;
+  while (c < needed) c *= 2;
+  return c + c / 2;
+}
+
 class GroupTable {
  public:
   struct Group {
@@ -65,6 +74,10 @@ class GroupTable {
   size_t Count() const { return groups_.size(); }
   // The memory the table holds now.
   uint64_t Bytes() const;
+  // The most memory it holds while moreGroups groups whose keys have
+  // moreKeyBytes bytes in all are added: blocks that grow are held twice
+  // while they move.
+  uint64_t BytesAfter(uint64_t moreGroups, uint64_t moreKeyBytes) const;
   // What a table of groups distinct keys of keyBytes bytes in all costs, at most.
   static uint64_t CostOf(uint64_t groups, uint64_t keyBytes, bool ownKeys);
 
