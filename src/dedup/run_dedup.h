@@ -75,6 +75,13 @@ struct DedupOptions {
   // Whether lists of bytes that are no UTF-8 are matched as GBK (the system's
   // ANSI code page); the system is asked when empty.
   std::function<bool()> ansiIsGbk;
+  // Past memory, where a piece holding more keys than its share of the budget
+  // is dealt again under another seed: the seed of each depth's dealing (0:
+  // the first), and, told for each piece grouped, its depth, its groups and
+  // the most memory its grouping held. The run's own seeds, and nothing told,
+  // when empty.
+  std::function<uint64_t(unsigned depth)> pieceSeed;
+  std::function<void(unsigned depth, uint64_t groups, uint64_t held)> pieceGrouped;
 };
 
 struct DedupOutcome {

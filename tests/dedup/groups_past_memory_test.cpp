@@ -3,6 +3,8 @@
 // few bytes every input kind must give the bytes the run in memory gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,9 +99,17 @@ uint64_t BytesOf(const Input& in) {
   return bytes;
 }
 
-Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_t readsOf) {
+// Files beside the usual ones, and the run's options changed.
+struct Beside {
+  std::map<std::string, std::string> files;
+  std::function<void(DedupOptions&)> options;
+};
+
+Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_t readsOf,
+            const Beside& beside = {}) {
   testing::MemoryFileSystem memory;
   memory.files = Files();
+  memory.files.insert(beside.files.begin(), beside.files.end());
   memory.standardInput = in.standardInput;
   testing::ChoppyFileSystem files(memory, readsOf);
   ProgressRecorder log;
@@ -112,6 +122,7 @@ Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_
                        .tempFolder = "scratch"};
   options.choices = choices;
   options.engine.threads = 1;
+  if (beside.options) beside.options(options);
   Ran ran;
   ran.outcome = in.lists.size() == 1 ? RunDedup(in.lists[0], Answer(1), Answer(0), options)
                                      : RunDedupUnion(in.lists, Answer(1), Answer(0), options);
@@ -120,6 +131,37 @@ Ran RunWith(const Input& in, const DedupChoices& choices, uint64_t budget, size_
   ran.log = log.Messages();
   ran.scratchFiles = files.scratchFiles;
   return ran;
+}
+
+// The output, the removed lines, the progress lines and the stats of the run
+// in memory.
+// Long texts alike, or where they part: a diff of texts this long would take
+// longer than the run.
+::testing::AssertionResult Alike(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  const size_t at = static_cast<size_t>(
+      std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+      a.begin());
+  const size_t from = at < 40 ? 0 : at - 40;
+  return ::testing::AssertionFailure()
+         << "sizes " << a.size() << " and " << b.size() << ", parting at byte " << at << ": \""
+         << a.substr(from, 80) << "\" against \"" << b.substr(from, 80) << "\"";
+}
+
+void ExpectAsInMemory(const Ran& pieces, const Ran& memory) {
+  EXPECT_TRUE(Alike(pieces.output, memory.output));
+  EXPECT_TRUE(Alike(pieces.removed, memory.removed));
+  EXPECT_EQ(pieces.log, memory.log);
+  EXPECT_EQ(pieces.outcome.duplicates, memory.outcome.duplicates);
+  const DedupStats& a = pieces.outcome.stats;
+  const DedupStats& b = memory.outcome.stats;
+  EXPECT_EQ(a.read, b.read);
+  EXPECT_EQ(a.distinct, b.distinct);
+  EXPECT_EQ(a.written, b.written);
+  EXPECT_EQ(a.emptyDropped, b.emptyDropped);
+  EXPECT_EQ(a.largestGroup, b.largestGroup);
+  EXPECT_EQ(a.largestLine, b.largestLine);
+  EXPECT_EQ(a.lists, b.lists);
 }
 
 TEST(GroupsPastMemory, EveryInputKindAsInMemory) {
@@ -150,22 +192,180 @@ TEST(GroupsPastMemory, EveryInputKindAsInMemory) {
             if (order != OutputOrder::Sorted || budget < BytesOf(in)) {
               EXPECT_GT(pieces.scratchFiles, 0);
             }
-            EXPECT_EQ(pieces.output, memory.output);
-            EXPECT_EQ(pieces.removed, memory.removed);
-            EXPECT_EQ(pieces.log, memory.log);
-            EXPECT_EQ(pieces.outcome.duplicates, memory.outcome.duplicates);
-            const DedupStats& a = pieces.outcome.stats;
-            const DedupStats& b = memory.outcome.stats;
-            EXPECT_EQ(a.read, b.read);
-            EXPECT_EQ(a.distinct, b.distinct);
-            EXPECT_EQ(a.written, b.written);
-            EXPECT_EQ(a.emptyDropped, b.emptyDropped);
-            EXPECT_EQ(a.largestGroup, b.largestGroup);
-            EXPECT_EQ(a.largestLine, b.largestLine);
+            ExpectAsInMemory(pieces, memory);
           }
         }
       }
     }
+  }
+}
+
+// What the grouping of a piece told: how many times its lines were dealt
+// again, its groups, the most memory it held.
+struct Grouped {
+  unsigned depth = 0;
+  uint64_t groups = 0, held = 0;
+};
+
+Beside Watched(std::vector<Grouped>& grouped, std::map<std::string, std::string> files,
+               std::function<uint64_t(unsigned)> seed = {}) {
+  Beside beside;
+  beside.files = std::move(files);
+  beside.options = [&grouped, seed](DedupOptions& options) {
+    options.pieceGrouped = [&grouped](unsigned depth, uint64_t groups, uint64_t held) {
+      grouped.push_back({depth, groups, held});
+    };
+    options.pieceSeed = seed;
+  };
+  return beside;
+}
+
+unsigned Deepest(const std::vector<Grouped>& grouped) {
+  unsigned deepest = 0;
+  for (const Grouped& g : grouped) deepest = std::max(deepest, g.depth);
+  return deepest;
+}
+
+// No piece of more than one key held more than its share of the budget.
+void ExpectWithinShares(const std::vector<Grouped>& grouped, uint64_t budget) {
+  for (const Grouped& g : grouped) {
+    if (g.groups > 1) {
+      EXPECT_LE(g.held, budget / 2) << g.groups << " groups at depth " << g.depth;
+    }
+  }
+}
+
+// A run in pieces that must give what the run in memory gave: what its
+// pieces' groupings told.
+std::vector<Grouped> RunAsInMemory(const Input& in, const DedupChoices& choices, uint64_t budget,
+                                   size_t readsOf, const std::map<std::string, std::string>& files,
+                                   const Ran& memory, std::function<uint64_t(unsigned)> seed = {}) {
+  std::vector<Grouped> grouped;
+  const Ran pieces = RunWith(in, choices, budget, readsOf, Watched(grouped, files, seed));
+  EXPECT_EQ(pieces.outcome.status, DedupOutcome::Status::Done) << pieces.outcome.error;
+  ExpectAsInMemory(pieces, memory);
+  return grouped;
+}
+
+// Lines of `keys` distinct keys, most of them more than once, some in
+// capitals or between blanks, a few empty.
+std::string Keys(int lines, int keys) {
+  std::string list;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = (i % 5 == 1 ? "W" : "w") + std::to_string(i * 7919LL % keys);
+    if (i % 11 == 4) line = " " + line + "\t";
+    if (i % 97 == 13) line.clear();
+    list += line + (i % 13 == 6 ? "\r\n" : "\n");
+  }
+  return list;
+}
+
+DedupChoices Choosing(OutputOrder order, GroupFilter filter, LineMatching matching,
+                      std::vector<OtherList> lists = {}) {
+  DedupChoices choices;
+  choices.order = order;
+  choices.filter = filter;
+  choices.counts = true;
+  choices.matching = matching;
+  choices.lists = std::move(lists);
+  choices.removedPath = "removed";
+  choices.stats = true;
+  return choices;
+}
+
+struct ChoiceCase {
+  std::string name;
+  DedupChoices choices;
+};
+
+const LineMatching kExact, kCase{.ignoreCase = true},
+    kLoose{.ignoreCase = true, .trim = true, .skipEmpty = true};
+
+std::vector<ChoiceCase> EveryOrderAndFilter() {
+  return {
+      {"first", Choosing(OutputOrder::First, GroupFilter::All, kExact)},
+      {"last, repeated lines", Choosing(OutputOrder::Last, GroupFilter::Repeated, kExact)},
+      {"sorted, case ignored", Choosing(OutputOrder::Sorted, GroupFilter::All, kCase)},
+      {"by count, unique lines", Choosing(OutputOrder::Count, GroupFilter::Unique, kExact)},
+      {"first, trimmed, empty lines skipped",
+       Choosing(OutputOrder::First, GroupFilter::Repeated, kLoose)},
+      {"last, case ignored, except a list",
+       Choosing(OutputOrder::Last, GroupFilter::All, kCase, {{"other", false}})},
+      {"by count, intersecting a list",
+       Choosing(OutputOrder::Count, GroupFilter::All, kLoose, {{"other", true}})},
+  };
+}
+
+// A piece whose groups would pass their share of the budget (half of it)
+// keeps the keys it has, and the lines of new keys are dealt into sub-pieces
+// under another seed, as many as the piece's beginning says the rest needs:
+// no piece of more than one key holds more than its share, the keys dealt
+// part at once, and the run gives what the run in memory gives. Standard
+// input, whose size is not known, goes to as many pieces whatever its size.
+TEST(GroupsPastMemory, PiecesWhoseKeysDoNotFitAreDealtAgain) {
+  const std::map<std::string, std::string> files = {{"keys", Keys(60000, 40000)},
+                                                    {"other", Keys(5000, 60000)}};
+  const Input inputs[] = {{"standard input", {"-"}, files.at("keys"), LineEndRule::Auto},
+                          {"a file", {"keys"}, "", LineEndRule::Lf}};
+  const uint64_t budget = 128 << 10;
+  for (const Input& in : inputs) {
+    for (const ChoiceCase& c : EveryOrderAndFilter()) {
+      SCOPED_TRACE(in.name + ", " + c.name);
+      const Ran memory = RunWith(in, c.choices, 0, 0, {files, {}});
+      ASSERT_EQ(memory.outcome.status, DedupOutcome::Status::Done) << memory.outcome.error;
+      const auto grouped = RunAsInMemory(in, c.choices, budget, 0, files, memory);
+      EXPECT_EQ(Deepest(grouped), 1u);
+      ExpectWithinShares(grouped, budget);
+    }
+  }
+}
+
+// Keys dealt together stay together when the next dealing has the same
+// seed: the sub-piece that takes them all has no room for them all either,
+// and deals again, as deep as need be, each piece within its share.
+TEST(GroupsPastMemory, KeysThatStayTogetherAreDealtAgainAndAgain) {
+  const std::map<std::string, std::string> files = {{"keys", Keys(60000, 40000)},
+                                                    {"other", Keys(5000, 60000)}};
+  const Input in{"standard input", {"-"}, files.at("keys"), LineEndRule::Auto};
+  const uint64_t budget = 128 << 10;
+  for (const ChoiceCase& c : EveryOrderAndFilter()) {
+    SCOPED_TRACE(c.name);
+    const Ran memory = RunWith(in, c.choices, 0, 0, {files, {}});
+    ASSERT_EQ(memory.outcome.status, DedupOutcome::Status::Done) << memory.outcome.error;
+    for (size_t readsOf : {size_t{0}, size_t{3}}) {
+      const auto together =
+          RunAsInMemory(in, c.choices, budget, readsOf, files, memory, [](unsigned) { return 7; });
+      EXPECT_GE(Deepest(together), 2u);
+      ExpectWithinShares(together, budget);
+    }
+  }
+}
+
+// A piece of one key cannot be dealt any further, even when that key's line
+// alone passes the share: it is grouped as it is, and its group keeps its
+// count and its first and last places, not its copies.
+TEST(GroupsPastMemory, AKeyOfManyCopiesEndsDealingAgain) {
+  const std::string longLine(120 << 10, 'L');
+  std::string list = Keys(20000, 12000);
+  for (int i = 0; i < 30000; ++i) {
+    list += i % 3 ? "same\n" : "Same\n";
+    if (i % 2500 == 9) list += longLine + "\n";
+  }
+  const std::map<std::string, std::string> files = {{"other", "same\nw7\n" + longLine + "\n"}};
+  const Input in{"standard input", {"-"}, list, LineEndRule::Lf};
+  const uint64_t budget = 192 << 10;
+  for (const ChoiceCase& c : EveryOrderAndFilter()) {
+    SCOPED_TRACE(c.name);
+    const Ran memory = RunWith(in, c.choices, 0, 0, {files, {}});
+    ASSERT_EQ(memory.outcome.status, DedupOutcome::Status::Done) << memory.outcome.error;
+    EXPECT_GE(memory.outcome.stats.largestGroup, 20000u);
+    const auto grouped = RunAsInMemory(in, c.choices, budget, 0, files, memory);
+    EXPECT_LT(Deepest(grouped), 6u);
+    // The long line's piece, past its share and alone.
+    EXPECT_TRUE(std::any_of(grouped.begin(), grouped.end(), [&](const Grouped& g) {
+      return g.groups == 1 && g.depth > 0 && g.held > budget / 2;
+    }));
+    ExpectWithinShares(grouped, budget);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "engine/sorted_lines.h"
 #include "groups/group_order.h"
@@ -25,8 +27,25 @@ constexpr uint64_t kLargestBlock = uint64_t{1} << 20;
 // piece then spread over its table as evenly as the keys of all.
 constexpr uint64_t kPieceSeed = 0x9E3779B97F4A7C15ull;
 
+// A piece dealt again this many times is grouped whatever it holds: its
+// keys' hashes have agreed under every seed tried.
+constexpr unsigned kDeepest = 16;
+// A piece's groups may hold half the budget: while they are made, the rest
+// holds what standard input read ahead and the blocks being read and
+// written; and at least twice a table's first block: below that, dealing
+// again would only make more runs.
+constexpr uint64_t kLeastShare = 64 << 10;
+
 // A record keeps the encoding a line is folded in in two bits.
 static_assert(static_cast<int>(FoldEncoding::Bytes) < 4);
+
+// A line's record: how many lines on from the stream's last, its length and
+// the encoding it is folded in, its bytes.
+void PutLine(RecordWriter& writer, uint64_t on, std::string_view text, FoldEncoding fold) {
+  writer.PutNumber(on);
+  writer.PutNumber(uint64_t{text.size()} << 2 | static_cast<uint8_t>(fold));
+  writer.Put(text.data(), text.size());
+}
 
 // A line of a run: its place in the input, its group's copies, its bytes.
 struct RunLine {
@@ -55,6 +74,7 @@ class PastMemory {
  public:
   PastMemory(uint64_t budget, const Job& job, DedupOutcome& outcome)
       : budget_(std::max<uint64_t>(budget, 1)),
+        share_(std::max<uint64_t>(budget_ / 2, kLeastShare)),
         job_(job),
         choices_(job.options.choices),
         outcome_(outcome),
@@ -65,11 +85,11 @@ class PastMemory {
     const std::string folder = job_.options.tempFolder.empty()
                                    ? SplitPath(outcome_.outputPath).folder
                                    : job_.options.tempFolder;
-    auto pieces = job_.files.CreateScratch(folder, outcome_.error);
-    if (!pieces) return WriteFailed(job_, outcome_);
+    auto scratch = job_.files.CreateScratch(folder, outcome_.error);
+    if (!scratch) return WriteFailed(job_, outcome_);
     auto runs = job_.files.CreateScratch(folder, outcome_.error);
     if (!runs) return WriteFailed(job_, outcome_);
-    pieces_ = std::make_unique<ScratchSpace>(std::move(pieces));
+    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch));
     runs_ = std::make_unique<ScratchSpace>(std::move(runs));
 
     // Each piece about an eighth of the budget: grouped, a piece of lines
@@ -86,6 +106,7 @@ class PastMemory {
     RecordWriter dropped(*runs_, block_);
     std::vector<uint64_t> last(count, 0);
     uint64_t droppedLast = 0;
+    const uint64_t seed = Seed(0);
     FoundInputs found;
     InputSides sides;
     const bool read = source.read(
@@ -101,14 +122,9 @@ class PastMemory {
             dropped.PutText(text);
             return;
           }
-          // A record: how many lines on from the piece's last, its length and
-          // the encoding it is folded in, its bytes.
-          const uint64_t hash = HashKey(key.data(), key.size(), kPieceSeed);
-          const auto p = static_cast<size_t>((hash >> 32) * count >> 32);
-          writers[p].PutNumber(pos - last[p]);
+          const size_t p = PieceOf(key, seed, count);
+          PutLine(writers[p], pos - last[p], text, fold);
           last[p] = pos;
-          writers[p].PutNumber(uint64_t{text.size()} << 2 | static_cast<uint8_t>(fold));
-          writers[p].Put(text.data(), text.size());
         },
         found);
     if (!read) return;
@@ -117,25 +133,24 @@ class PastMemory {
     sortEnd_ = found.ends.cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
     // The pieces' places kept, their writers' blocks given back before any
     // piece is grouped.
-    std::vector<std::vector<Extent>> extents(count);
+    std::vector<Piece> pieces(count);
     for (size_t p = 0; p < count; ++p) {
       writers[p].Flush();
-      extents[p] = writers[p].Extents();
+      pieces[p].lines = writers[p].Extents();
+      pieces[p].bytes = writers[p].Bytes();
     }
     writers = {};
-    std::vector<std::vector<Extent>> others(count);
     if (source.others) {
       std::vector<RecordWriter> listWriters(count, RecordWriter(*pieces_, block_));
       const bool keys = source.others(found, [&](uint32_t list, bool gbk, std::string_view key) {
-        const uint64_t hash = HashKey(key.data(), key.size(), kPieceSeed);
-        const auto p = static_cast<size_t>((hash >> 32) * count >> 32);
+        const size_t p = PieceOf(key, seed, count);
         listWriters[p].PutNumber(uint64_t{list} << 1 | gbk);
         listWriters[p].PutText(key);
       });
       if (!keys) return;
       for (size_t p = 0; p < count; ++p) {
         listWriters[p].Flush();
-        others[p] = listWriters[p].Extents();
+        pieces[p].others = listWriters[p].Extents();
       }
       listCounts_.assign(choices_.lists.size(), 0);
     }
@@ -147,8 +162,8 @@ class PastMemory {
     const ProgressMeter& meter = job_.options.meter;
     if (meter) meter({DedupProgress::Phase::Sorting, 0, count});
     for (size_t p = 0; p < count; ++p) {
-      GroupPiece(extents[p], others[p]);
-      extents[p] = {};
+      GroupPieces(std::move(pieces[p]));
+      pieces[p] = {};
       if (meter) meter({DedupProgress::Phase::Sorting, p + 1, count});
     }
     FillStats();
@@ -168,12 +183,91 @@ class PastMemory {
   }
 
  private:
+  // Lines and other lists' keys on scratch space that share a piece.
+  struct Piece {
+    std::vector<Extent> lines, others;
+    uint64_t bytes = 0;  // of the lines' records
+    unsigned depth = 0;  // how many times its lines were dealt again
+  };
+
   // A line of a piece, read in place: its bytes are a view into the reader's
   // window.
   struct PieceLine {
     uint64_t pos = 0;
     std::string_view text;
     FoldEncoding fold = FoldEncoding::Bytes;
+  };
+
+  // A line read and its key, waiting in a batch to be looked up.
+  struct Pending {
+    PieceLine line;
+    std::string_view key;
+    uint64_t hash;
+  };
+
+  uint64_t Seed(unsigned depth) const {
+    if (job_.options.pieceSeed) return job_.options.pieceSeed(depth);
+    return depth == 0 ? kPieceSeed : MixBits(kPieceSeed + depth);
+  }
+
+  static size_t PieceOf(std::string_view key, uint64_t seed, size_t count) {
+    const uint64_t hash = HashKey(key.data(), key.size(), seed);
+    return static_cast<size_t>((hash >> 32) * count >> 32);
+  }
+
+  // The sub-pieces the keys a piece's table has no room for are dealt into,
+  // by their hash under the seed of their depth, so that keys that shared a
+  // piece part: the lines first, then the other lists' keys.
+  class Dealing {
+   public:
+    Dealing(ScratchSpace& space, size_t count, size_t block, uint64_t seed)
+        : space_(&space),
+          block_(block),
+          seed_(seed),
+          writers_(count, RecordWriter(space, block)),
+          last_(count, 0),
+          dealt_(count) {}
+    void Line(const PieceLine& line, std::string_view key) {
+      const size_t p = PieceOf(key, seed_, writers_.size());
+      PutLine(writers_[p], line.pos - last_[p], line.text, line.fold);
+      last_[p] = line.pos;
+    }
+    void Key(uint64_t told, std::string_view key) {
+      if (!lines_) EndLines();
+      RecordWriter& writer = writers_[PieceOf(key, seed_, writers_.size())];
+      writer.PutNumber(told);
+      writer.PutText(key);
+    }
+    std::vector<Piece> Pieces(unsigned depth) {
+      if (!lines_) EndLines();
+      for (size_t p = 0; p < dealt_.size(); ++p) {
+        writers_[p].Flush();
+        dealt_[p].others = writers_[p].Extents();
+        dealt_[p].depth = depth;
+      }
+      return std::move(dealt_);
+    }
+
+   private:
+    // The lines' blocks are given back before the keys' are made.
+    void EndLines() {
+      for (size_t p = 0; p < dealt_.size(); ++p) {
+        writers_[p].Flush();
+        dealt_[p].lines = writers_[p].Extents();
+        dealt_[p].bytes = writers_[p].Bytes();
+      }
+      const size_t count = writers_.size();
+      writers_ = {};
+      writers_.assign(count, RecordWriter(*space_, block_));
+      lines_ = true;
+    }
+    ScratchSpace* space_;
+    size_t block_;
+    uint64_t seed_;
+    std::vector<RecordWriter> writers_;
+    std::vector<uint64_t> last_;
+    std::vector<Piece> dealt_;
+    bool lines_ = false;
   };
 
   // Calls each(a, b, bytes) for every record of a stream in order: two
@@ -215,13 +309,15 @@ class PastMemory {
   // Calls fill(item, a, b, bytes, slot) for every record of a stream in order
   // (as ForEachRecord), which makes an item of it and gives its key's hash,
   // then probe(item). The table's slots of a batch of items are fetched
-  // before any is probed, so that their cache misses overlap.
-  template <class Item, class LengthOf, class Fill, class Probe>
+  // before any is probed, so that their cache misses overlap; before(batch)
+  // sees each batch first.
+  template <class Item, class LengthOf, class Fill, class Before, class Probe>
   static void ForEachProbed(RecordReader& reader, const GroupTable& table, LengthOf lengthOf,
-                            Fill&& fill, Probe&& probe) {
+                            Fill&& fill, Before&& before, Probe&& probe) {
     std::array<Item, LineKeys::kBatch> batch;
     size_t filled = 0;
     auto flush = [&] {
+      if (filled > 0) before(std::span<const Item>(batch.data(), filled));
       for (size_t i = 0; i < filled; ++i) probe(batch[i]);
       filled = 0;
     };
@@ -234,14 +330,10 @@ class PastMemory {
         flush);
   }
 
-  // Calls each(line, g) for every line of a piece in order, g its group in table.
-  template <class Each>
-  void ForEachGrouped(RecordReader& reader, GroupTable& table, Each&& each) {
-    struct Pending {
-      PieceLine line;
-      std::string_view key;
-      uint64_t hash;
-    };
+  // Calls each(item) for every line of a piece in order, its key looked up
+  // in table; before(batch) sees each batch first.
+  template <class Before, class Each>
+  void ForEachGrouped(RecordReader& reader, const GroupTable& table, Before&& before, Each&& each) {
     uint64_t pos = 0;
     // A line's record: how many lines on from the one before, its length and
     // the encoding it is folded in, its bytes.
@@ -254,7 +346,7 @@ class PastMemory {
           p.hash = HashKey(p.key.data(), p.key.size());
           return p.hash;
         },
-        [&](const Pending& p) { each(p.line, table.Find(p.key, p.hash, p.line.pos, 0)); });
+        before, each);
   }
 
   // A number as RecordWriter::PutNumber wrote it, from text at `at`: the
@@ -270,9 +362,24 @@ class PastMemory {
     throw ScratchFailure("scratch space holds a number too long");
   }
 
+  // A piece grouped, and the sub-pieces of the keys it had no room for, in turn.
+  void GroupPieces(Piece piece) {
+    for (Piece& sub : GroupPiece(std::move(piece))) {
+      if (!sub.lines.empty()) {
+        GroupPieces(std::move(sub));
+        continue;
+      }
+      // No line there: no group for its keys to hold.
+      for (const Extent& e : sub.others) pieces_->File().Release(e.offset, e.size);
+    }
+  }
+
   // The groups of one piece: a first reading counts them, a second sends
-  // each line to the written run or the removed one.
-  void GroupPiece(const std::vector<Extent>& extents, const std::vector<Extent>& others) {
+  // each line to the written run or the removed one. When its groups would
+  // pass their share of the budget, the table takes no new key: the lines of
+  // new keys, and the other lists' keys the table lacks, are dealt again into
+  // sub-pieces, which it answers, to be grouped in turn.
+  std::vector<Piece> GroupPiece(Piece piece) {
     auto table = std::make_unique<GroupTable>(nullptr, true);
     std::vector<uint64_t> firstAt;
     const bool keepLast = choices_.order == OutputOrder::Last;
@@ -296,6 +403,7 @@ class PastMemory {
     // the engine sorts them where they stand.
     std::string copies;
     const std::string_view end = LineEndBytes(sortEnd_);
+    const size_t beside = byText ? kNumberBytes + 1 + end.size() : 0;
     auto keep = [&](const PieceLine& line, uint64_t copiesOf, uint32_t g) {
       written.push_back({line.pos, copiesOf, copies.size(), line.text.size(), g, true});
       copies += line.text;
@@ -306,6 +414,9 @@ class PastMemory {
         copies += end;
       }
     };
+    auto textOf = [&copies](const Written& w) {
+      return std::string_view(copies).substr(w.at, w.length);
+    };
     RecordWriter removed(*runs_, block_);
     uint64_t removedLast = 0;
     auto remove = [&](const PieceLine& line) {
@@ -315,12 +426,92 @@ class PastMemory {
       removed.PutText(line.text);
     };
     auto& groups = table->Groups();
+
+    // The memory the grouping holds, and the most it would hold with more
+    // groups whose keys and lines have these bytes: under last, the second
+    // reading's written copies (one to a group, of lastBytes in all) too.
+    uint64_t lastBytes = 0;
+    auto heldNow = [&] {
+      return table->Bytes() + firstAt.capacity() * sizeof(uint64_t) + gbkGroup.capacity() / 8 +
+             written.capacity() * sizeof(Written) + copies.capacity();
+    };
+    auto holding = [&](uint64_t more, uint64_t keyBytes, uint64_t textBytes) {
+      const uint64_t count = table->Count() + more;
+      uint64_t bytes = table->BytesAfter(more, keyBytes) +
+                       GrownBytes(firstAt.capacity(), count) * sizeof(uint64_t) +
+                       GrownBytes(gbkGroup.capacity(), count) / 8;
+      if (oneReading) {
+        return bytes + GrownBytes(written.capacity(), count) * sizeof(Written) +
+               GrownBytes(copies.capacity(), copies.size() + textBytes + more * beside);
+      }
+      return bytes + GrownBytes(0, count) * sizeof(Written) +
+             GrownBytes(0, lastBytes + textBytes + count * beside);
+    };
+    uint64_t most = 0;
+    uint64_t readBytes = 0;
+    std::optional<Dealing> dealing;
+    // Whether the table takes new keys: once a batch would take its groups
+    // past the share, the table keeps those it has, with at least one, and
+    // the lines of new keys are dealt to sub-pieces.
+    auto before = [&](std::span<const Pending> batch) {
+      most = std::max(most, heldNow());
+      uint64_t keyBytes = 0, textBytes = 0;
+      for (const Pending& p : batch) {
+        keyBytes += p.key.size();
+        textBytes += p.line.text.size();
+      }
+      readBytes += textBytes + 2 * batch.size();
+      if (dealing || piece.depth >= kDeepest || table->Count() == 0 ||
+          holding(batch.size(), keyBytes, textBytes) <= share_) {
+        return;
+      }
+      // Near the share: only the batch's new keys make groups.
+      size_t fresh = 0;
+      keyBytes = 0;
+      if (oneReading) textBytes = 0;
+      for (size_t i = 0; i < batch.size(); ++i) {
+        const Pending& p = batch[i];
+        if (table->Lookup(p.key, p.hash) != GroupTable::kNone) continue;
+        bool again = false;
+        for (size_t j = 0; j < i && !again; ++j) again = batch[j].key == p.key;
+        if (again) continue;
+        ++fresh;
+        keyBytes += p.key.size();
+        if (oneReading) textBytes += p.line.text.size();
+      }
+      const uint64_t bytes = holding(fresh, keyBytes, textBytes);
+      if (fresh == 0 || bytes <= share_) return;
+      // Sub-pieces of about half the share each, if the rest of the piece
+      // brings new keys as its beginning did.
+      const double rest =
+          piece.bytes > readBytes ? static_cast<double>(piece.bytes - readBytes) : 0;
+      const double wanted = 2.0 * static_cast<double>(bytes) / static_cast<double>(share_) * rest /
+                            static_cast<double>(readBytes);
+      const size_t count = wanted >= kMostPieces
+                               ? kMostPieces
+                               : std::max<size_t>(2, static_cast<size_t>(wanted) + 1);
+      const size_t block =
+          static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (count + 1), 64, kLargestBlock));
+      dealing.emplace(*pieces_, count, block, Seed(piece.depth + 1));
+    };
     {
-      RecordReader reader(*pieces_, extents, block_, oneReading);
-      ForEachGrouped(reader, *table, [&](const PieceLine& line, uint32_t g) {
+      RecordReader reader(*pieces_, piece.lines, block_, oneReading);
+      ForEachGrouped(reader, *table, before, [&](const Pending& p) {
+        uint32_t g = GroupTable::kNone;
+        if (!dealing) {
+          g = table->Find(p.key, p.hash, p.line.pos, 0);
+        } else if ((g = table->Lookup(p.key, p.hash)) == GroupTable::kNone) {
+          return dealing->Line(p.line, p.key);
+        }
+        const PieceLine& line = p.line;
         GroupTable::Group& group = groups[g];
         const bool gbkLine = OnGbkSide(line.fold);
-        if (keepLast) group.at = line.pos;
+        if (keepLast) {
+          group.at = line.pos;
+          // The group's length: that of its last copy so far.
+          lastBytes = lastBytes - group.length + line.text.size();
+          group.length = line.text.size();
+        }
         if (keepLast && group.copies > 0) gbkGroup[g] = gbkLine;
         if (group.copies++ == 0) {
           firstAt.push_back(line.pos);
@@ -331,6 +522,7 @@ class PastMemory {
         }
       });
     }
+    most = std::max(most, heldNow());
     // The largest group of the piece: the first to come of those with the most copies.
     uint32_t largest = 0;
     for (uint32_t g = 1; g < groups.size(); ++g) {
@@ -344,14 +536,17 @@ class PastMemory {
         (groups[largest].copies > largestCopies_ ||
          (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
     distinct_ += groups.size();
-    const std::vector<bool> held = HeldByLists(others, *table, gbkGroup);
+    const std::vector<bool> held =
+        HeldByLists(piece.others, *table, gbkGroup, dealing ? &*dealing : nullptr);
+    std::vector<Piece> sub;
+    if (dealing) {
+      sub = dealing->Pieces(piece.depth + 1);
+      dealing.reset();  // its blocks go back before the sort
+    }
     if (newLargest) {
       largestCopies_ = groups[largest].copies;
       largestAt_ = firstAt[largest];
     }
-    auto textOf = [&copies](const Written& w) {
-      return std::string_view(copies).substr(w.at, w.length);
-    };
     if (oneReading) {
       for (Written& w : written) w.copies = groups[w.group].copies;
       // One written line to a group, in the order the groups came.
@@ -373,22 +568,30 @@ class PastMemory {
         }
       }
     } else {
-      RecordReader reader(*pieces_, extents, block_, true);
-      ForEachGrouped(reader, *table, [&](const PieceLine& line, uint32_t g) {
-        const GroupTable::Group& group = groups[g];
-        if (newLargest && g == largest && line.pos == firstAt[g]) largestLine_ = line.text;
-        if (group.at == line.pos && Passes(choices_.filter, group.copies) &&
-            (held.empty() || held[g])) {
-          keep(line, group.copies, g);
-        } else {
-          remove(line);
-        }
-      });
+      RecordReader reader(*pieces_, piece.lines, block_, true);
+      ForEachGrouped(
+          reader, *table, [](std::span<const Pending>) {},
+          [&](const Pending& p) {
+            // A line of a key the table has no room for went to a sub-piece.
+            const uint32_t g = table->Lookup(p.key, p.hash);
+            if (g == GroupTable::kNone) return;
+            const PieceLine& line = p.line;
+            const GroupTable::Group& group = groups[g];
+            if (newLargest && g == largest && line.pos == firstAt[g]) largestLine_ = line.text;
+            if (group.at == line.pos && Passes(choices_.filter, group.copies) &&
+                (held.empty() || held[g])) {
+              keep(line, group.copies, g);
+            } else {
+              remove(line);
+            }
+          });
+      most = std::max(most, heldNow());
     }
     if (keepRemoved_) {
       removed.Flush();
       removedRuns_.push_back(removed.Extents());
     }
+    if (job_.options.pieceGrouped) job_.options.pieceGrouped(piece.depth, groups.size(), most);
     // The groups are known: their table gives its memory to the sort.
     table.reset();
     std::vector<uint64_t>().swap(firstAt);
@@ -418,6 +621,7 @@ class PastMemory {
     }
     run.Flush();
     writtenRuns_.push_back(run.Extents());
+    return sub;
   }
 
   // The written lines of a piece laid in copies as GroupPiece lays them, in
@@ -463,27 +667,30 @@ class PastMemory {
   }
 
   // Which of a piece's groups its other lists' keys let through; none when
-  // the run has no other lists.
-  // A key told for one side holds only a group of that side.
+  // the run has no other lists. A key told for one side holds only a group of
+  // that side; a key the table lacks goes to dealing, when its lines' keys
+  // went there too.
   std::vector<bool> HeldByLists(const std::vector<Extent>& others, const GroupTable& table,
-                                const std::vector<bool>& gbkGroup) {
+                                const std::vector<bool>& gbkGroup, Dealing* dealing) {
     if (listCounts_.empty()) return {};
     ListHolds holds(choices_.lists, table.Count());
     RecordReader reader(*pieces_, others, block_, true);
-    struct Pending {
+    struct ListKey {
       uint64_t told;  // the list's number, then whether the key is of the GBK side
       std::string_view key;
       uint64_t hash;
     };
     // A key's record: its list and side, its length, its bytes.
-    ForEachProbed<Pending>(
+    ForEachProbed<ListKey>(
         reader, table, [](uint64_t length) { return length; },
-        [](Pending& p, uint64_t told, uint64_t, std::string_view key, size_t) {
+        [](ListKey& p, uint64_t told, uint64_t, std::string_view key, size_t) {
           p = {told, key, HashKey(key.data(), key.size())};
           return p.hash;
         },
-        [&](const Pending& p) {
+        [](std::span<const ListKey>) {},
+        [&](const ListKey& p) {
           const uint32_t g = table.Lookup(p.key, p.hash);
+          if (g == GroupTable::kNone && dealing) dealing->Key(p.told, p.key);
           if (g != GroupTable::kNone && gbkGroup[g] == ((p.told & 1) != 0)) {
             holds.Hold(static_cast<uint32_t>(p.told >> 1), g);
           }
@@ -573,6 +780,8 @@ class PastMemory {
   }
 
   uint64_t budget_;
+  // What a piece's groups may hold: a piece that would hold more is dealt again.
+  uint64_t share_;
   const Job& job_;
   const DedupChoices& choices_;
   DedupOutcome& outcome_;
