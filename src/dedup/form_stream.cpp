@@ -180,51 +180,48 @@ size_t FormStream::Produce(char* out, size_t n) {
   const unsigned threads = tuning.threads != 0 ? tuning.threads : DefaultThreads();
   size_t w = 0;
   if (take == heldSize && !atEnd_ && threads >= 2 && take >= tuning.parallelBytes) {
-    // Two cores: the next bytes are read on this thread while these are
-    // decoded beside it, so that reading and decoding take the time of one.
+    // Two cores: the next bytes are read while these are decoded, so that
+    // reading and decoding take the time of one.
     if (!ahead_) ahead_.reset(new char[kRawChunk]);
     int64_t next = 0;
-    ParallelFor(2, [&](size_t i) {
-      if (i == 0) {
-        next = ReadRaw(ahead_.get(), kRawChunk);
-      } else {
-        w = decoder_->Decode(held, take, out);
-      }
-    });
+    w = Decode(held, take, out, &next);
     std::swap(raw_, ahead_);
     rawAt_ = 0;
     rawEnd_ = next > 0 ? static_cast<size_t>(next) : 0;
   } else {
-    w = Decode(held, take, out);
+    w = Decode(held, take, out, nullptr);
     rawAt_ += take;
   }
   Emitted(out, w);
   return w;
 }
 
-size_t FormStream::Decode(const char* bytes, size_t n, char* out) {
+size_t FormStream::Decode(const char* bytes, size_t n, char* out, int64_t* next) {
   const EngineTuning& tuning = job_.options.engine;
   const unsigned threads = tuning.threads != 0 ? tuning.threads : DefaultThreads();
   if (threads < 2 || n < std::max<size_t>(tuning.parallelBytes, 4)) {
+    if (next) *next = ReadRaw(ahead_.get(), kRawChunk);
     return decoder_->Decode(bytes, n, out);
   }
-  // Two cores: the second half is decoded beside the first into a buffer of
-  // its own, then follows it. It begins where a code unit begins, and an odd
-  // byte at its end is carried by the stream's decoder for the next read.
+  // Two cores: each decodes half of the bytes straight into its place, the
+  // second half's found by the size of the first's form; the first core also
+  // reads the next bytes. The second half begins where a code unit begins,
+  // and an odd byte at its end is carried by the stream's decoder.
   const size_t lead = decoder_->Carrying() ? 1 : 0;
   const size_t split = n / 2 + ((n / 2 - lead) % 2);
   const size_t tailEnd = split + (n - split) / 2 * 2;
-  if (!tail_) tail_.reset(new char[Utf16Decoder::MaxFormSize(kRawChunk)]);
+  const Utf16Decoder before = *decoder_;  // as it stands before the first half
   size_t head = 0, tail = 0;
   ParallelFor(2, [&](size_t i) {
     if (i == 0) {
+      if (next) *next = ReadRaw(ahead_.get(), kRawChunk);
       head = decoder_->Decode(bytes, split, out);
     } else {
+      const auto at = static_cast<size_t>(before.DecodedSize(bytes, split));
       Utf16Decoder second(inputEncoding_ == TextEncoding::Utf16Be);
-      tail = second.Decode(bytes + split, tailEnd - split, tail_.get());
+      tail = second.Decode(bytes + split, tailEnd - split, out + at);
     }
   });
-  std::memcpy(out + head, tail_.get(), tail);
   decoder_->Decode(bytes + tailEnd, n - tailEnd, out + head + tail);
   return head + tail;
 }

@@ -71,8 +71,10 @@ class FormStream final : public InputFile {
   // when they went to pending_ (room for fewer than a few).
   size_t Produce(char* out, size_t n);
   void Emitted(const char* form, size_t n);
-  // UTF-16 bytes into their form at out, on two threads when they are many.
-  size_t Decode(const char* bytes, size_t n, char* out);
+  // UTF-16 bytes into their form at out, on two threads when they are many;
+  // with next, the input's next bytes are read meanwhile into ahead_ (how
+  // many, or -1, in *next).
+  size_t Decode(const char* bytes, size_t n, char* out, int64_t* next);
 
   const std::vector<std::string>& paths_;
   const Job& job_;
@@ -96,7 +98,6 @@ class FormStream final : public InputFile {
   std::unique_ptr<char[]> raw_;    // UTF-16 bytes on their way to the form
   size_t rawAt_ = 0, rawEnd_ = 0;  // those read and not yet decoded (none at the end)
   std::unique_ptr<char[]> ahead_;  // the next bytes, read while these are decoded
-  std::unique_ptr<char[]> tail_;   // the form of their second half
 
   TextEncoding encoding_ = TextEncoding::Bytes;
   bool linesSeen_ = false, markSeen_ = false;

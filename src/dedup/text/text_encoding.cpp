@@ -1,5 +1,6 @@
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -128,11 +129,28 @@ std::string_view MarkOf(TextEncoding encoding) {
 uint64_t Utf16Decoder::FormSize(const char* bytes, size_t n, bool bigEndian) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   uint64_t size = 0;
-  for (size_t i = 0; i + 1 < n; i += 2) {
+  size_t i = 0;
+  // In slices whose form a size_t holds on every system.
+  constexpr size_t kSlice = size_t{1} << 28;
+  while (n - i >= 16) {
+    const size_t slice = std::min(n - i, kSlice);
+    const BlockSpan span = CountFormBlocks(bytes + i, slice, bigEndian);
+    i += span.read;
+    size += span.written;
+    if (span.read < slice) break;  // no vectors, or a few units left
+  }
+  for (; i + 1 < n; i += 2) {
     const unsigned unit = UnitAt(p + i, bigEndian);
     size += unit < 0x80 ? 1 : (unit < 0x800 ? 2 : 3);
   }
   return size;
+}
+
+uint64_t Utf16Decoder::DecodedSize(const char* bytes, size_t n) const {
+  if (!carrying_ || n == 0) return FormSize(bytes, n, bigEndian_);
+  const unsigned char pair[2] = {carried_, static_cast<unsigned char>(bytes[0])};
+  char form[3];
+  return PutForm(UnitAt(pair, bigEndian_), form) + FormSize(bytes + 1, n - 1, bigEndian_);
 }
 
 size_t Utf16Decoder::Decode(const char* bytes, size_t n, char* out) {

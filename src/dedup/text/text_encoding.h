@@ -48,6 +48,8 @@ class Utf16Decoder {
   static uint64_t FormSize(const char* bytes, size_t n, bool bigEndian);
   // Writes the form of the code units that bytes complete to out; how many bytes.
   size_t Decode(const char* bytes, size_t n, char* out);
+  // How many bytes Decode(bytes, n, out) would write now.
+  uint64_t DecodedSize(const char* bytes, size_t n) const;
   // Whether a byte waits for the other of its code unit.
   bool Carrying() const { return carrying_; }
 

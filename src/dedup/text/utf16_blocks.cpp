@@ -1,5 +1,6 @@
 #include "text/utf16_blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -135,6 +136,33 @@ __attribute__((target("ssse3"))) BlockSpan DecodeVectors(const unsigned char* p,
   return {i, static_cast<size_t>(to - out)};
 }
 
+// Eight units make 24 bytes of form, less one for each unit below 0x800 and
+// one more for each below 0x80: the lanes count those down (each by at most
+// two a block), and are summed before they can overflow.
+__attribute__((target("ssse3"))) BlockSpan CountVectors(const unsigned char* p, size_t n,
+                                                        bool bigEndian) {
+  // A unit's bits above 0x7F and above 0x7FF, where a lane holds its bytes.
+  const __m128i above7F = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
+  const __m128i above7FF = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x00F8 : 0xF800));
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t size = 0;
+  size_t i = 0;
+  while (n - i >= 16) {
+    __m128i shorter = zero;  // per lane, minus the bytes its units lack of three
+    size_t blocks = std::min<size_t>((n - i) / 16, 8192);
+    size += uint64_t{24} * blocks;
+    for (; blocks > 0; --blocks, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      shorter = _mm_add_epi16(shorter, _mm_cmpeq_epi16(_mm_and_si128(v, above7F), zero));
+      shorter = _mm_add_epi16(shorter, _mm_cmpeq_epi16(_mm_and_si128(v, above7FF), zero));
+    }
+    int32_t sums[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(shorter, _mm_set1_epi16(1)));
+    size -= static_cast<uint64_t>(-(int64_t{sums[0]} + sums[1] + sums[2] + sums[3]));
+  }
+  return {i, static_cast<size_t>(size)};
+}
+
 // Bit b of each: byte b of the 64 at p is a continuation (10xxxxxx), the
 // first of two or three bytes (0xC0 or more), of three (0xE0 or more).
 struct FormBits {
@@ -202,6 +230,11 @@ CHENGLAN_ALIGNS_STACK BlockSpan DecodeUnitBlocks(const char* bytes, size_t n, bo
   return DecodeVectors(reinterpret_cast<const unsigned char*>(bytes), n, bigEndian, out);
 }
 
+CHENGLAN_ALIGNS_STACK BlockSpan CountFormBlocks(const char* bytes, size_t n, bool bigEndian) {
+  if (!HasVectors()) return {};
+  return CountVectors(reinterpret_cast<const unsigned char*>(bytes), n, bigEndian);
+}
+
 CHENGLAN_ALIGNS_STACK BlockSpan EncodeFormBlocks(const char* form, size_t n, bool bigEndian,
                                                  char* out) {
   if (!HasVectors()) return {};
@@ -211,6 +244,7 @@ CHENGLAN_ALIGNS_STACK BlockSpan EncodeFormBlocks(const char* form, size_t n, boo
 #else
 
 BlockSpan DecodeUnitBlocks(const char*, size_t, bool, char*) { return {}; }
+BlockSpan CountFormBlocks(const char*, size_t, bool) { return {}; }
 BlockSpan EncodeFormBlocks(const char*, size_t, bool, char*) { return {}; }
 
 #endif

@@ -17,6 +17,11 @@ struct BlockSpan {
 // time while enough follow; never writes past the form of all n bytes.
 BlockSpan DecodeUnitBlocks(const char* bytes, size_t n, bool bigEndian, char* out);
 
+// The bytes of form that whole code units from the start of bytes (n bytes)
+// make, eight units at a time while enough follow: written is that size, read
+// the bytes counted.
+BlockSpan CountFormBlocks(const char* bytes, size_t n, bool bigEndian);
+
 // The units of the characters from the start of form (n bytes, beginning
 // where a character begins), in blocks while enough bytes follow; stops
 // before any block that is not well formed. out has room for two bytes per
