@@ -408,6 +408,54 @@ TEST(ChoicesAgainstModel, ExactKeysStayInMemoryWhenTheirSortFits) {
   }
 }
 
+// Keys that are the lines' bytes are grouped by the sort beside other lists'
+// sets of keys: the run stays in memory when the inputs' sort (as above) and
+// each list's bytes, its padding and its slots (8 bytes each, a third more
+// than its lines, its LFs and one, in a power of two of at least 16) fit; a
+// byte less and it goes in pieces. The lines are every length from 0 to 24,
+// so that the keys end at every place of the eight bytes a hash reads at a
+// time, and each is told apart from the ones it begins.
+TEST(ChoicesAgainstModel, ExactKeysWithOtherListsStayInMemoryWhenTheirSetsFit) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxy";
+  std::string inputs, list;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string line = letters.substr(0, static_cast<size_t>(i * 7 % 25));
+    inputs += line + (i % 5 ? "\n" : "\r\n");
+    // The list holds every other length, many times, and lines no input has.
+    if (i % 2 == 0 && line.size() % 2 == 0) list += line + "\n";
+    if (i % 9 == 0) list += line + "!\n";
+  }
+  const Kind kind{"every length", {inputs}, false, false, ListEncoding::Auto, false};
+  auto linesOf = [](const std::string& text) {
+    return static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  };
+  const uint64_t listLines = linesOf(list);
+  uint64_t slots = 16;
+  while (slots < listLines + listLines / 3 + 1) slots *= 2;
+  const uint64_t fits = inputs.size() + 8 + linesOf(inputs) * 12 + list.size() + 8 + slots * 8;
+  for (const OutputOrder order :
+       {OutputOrder::Sorted, OutputOrder::First, OutputOrder::Last, OutputOrder::Count}) {
+    for (const bool intersect : {false, true}) {
+      DedupChoices choices;
+      choices.order = order;
+      choices.counts = order == OutputOrder::Count;
+      choices.stats = true;
+      choices.lists = {{"", intersect}};
+      ModelCase c = CaseOf(kind, LineEndRule::Auto, choices);
+      c.others = {list};
+      for (const uint64_t budget : {uint64_t{1} << 40, fits, fits - 1}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(order)) + (intersect ? ", intersect" : "") +
+                     ", budget " + std::to_string(budget));
+        EngineSetting setting;
+        setting.memoryBudget = budget;
+        int scratchFiles = 0;
+        EXPECT_EQ(EngineAgainstModel(c, setting, &scratchFiles), "");
+        EXPECT_EQ(scratchFiles > 0, budget < fits) << scratchFiles << " scratch files";
+      }
+    }
+  }
+}
+
 // A GBK list whose first 64 KiB are ASCII is GBK all the same: the second
 // bytes of its characters are no letters to fold, and 81 41 and 81 61 stay two
 // lines under -i, in memory and read as a stream alike.
@@ -450,6 +498,18 @@ const std::u16string kGbkLines =
     u"\u4E04\n\u4E64\n\u7668z\n\u8A31\n\uFFE5\n\uFF04\n\uFF21\uFF22\n\u3000x\n";
 const std::string kOtherUtf8OfGbk = Utf8(kGbkLines);
 
+// Every third line of a list, from its line `from` on.
+std::string EveryThirdLine(const std::string& list, int from) {
+  std::string out;
+  int line = 0;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find('\n', at), list.size() - 1) + 1;
+    if (line++ % 3 == from) out += list.substr(at, end - at);
+    at = end;
+  }
+  return out;
+}
+
 struct Others {
   const char* name;
   std::vector<std::string> bytes;
@@ -474,6 +534,15 @@ std::vector<Others> OtherListSets() {
       {"intersect GBK of UTF-8 lines", {kOtherGbkOfText}, {true}},
       {"except UTF-8 of GBK lines", {kOtherUtf8OfGbk}, {false}},
       {"intersect UTF-16 of GBK lines", {Le(kGbkLines)}, {true}},
+      {"intersect UTF-8 and Notepad, except UTF-16 BE",
+       {kOtherUtf8, kOtherNotepad, kOtherBe},
+       {true, true, false}},
+      // Many keys, many of them again: sets whose slots fill and wrap, and
+      // more groups than a batch of lookups.
+      {"except and intersect thirds of the longer lists",
+       {EveryThirdLine(Generated(false), 0),
+        EveryThirdLine(Generated(false), 1) + EveryThirdLine(Generated(true), 1)},
+       {false, true}},
   };
 }
 

@@ -21,6 +21,8 @@ uint64_t BudgetOf(const Job& job) {
   return job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
 }
 
+}  // namespace
+
 bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
                       DedupOutcome& outcome) {
   job.log(messages::kOutOfMemory, messages::kColourFailure);
@@ -30,8 +32,6 @@ bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
   return false;
 }
 
-// The run's log, with the list named in its own words where the inputs'
-// "目录" would stand.
 ProgressSink NamingLog(const Job& job, const OtherList& list) {
   return [&job, directory = Join(messages::kDirectory, list.path),
           named = Join(list.intersect ? messages::kIntersectList : messages::kExceptList,
@@ -40,10 +40,6 @@ ProgressSink NamingLog(const Job& job, const OtherList& list) {
   };
 }
 
-// Whether a list whose first bytes are head comes in UTF-16's form: by its
-// mark, else by the encoding named for every list. A list that does not tell
-// its size (size 0) is taken as even, as its reading takes it; empty: whether
-// it has no bytes past its mark, ended: whether head is all of it.
 bool InForm(const Job& job, std::string_view head, uint64_t size, bool ended, bool& empty) {
   head = head.substr(0, 3);
   const ListEncoding named = job.options.choices.matching.encoding;
@@ -66,7 +62,20 @@ bool ListInForm(const Job& job, const std::string& path, bool& empty) {
   return InForm(job, head, file->Size(), file->Size() == got, empty);
 }
 
-}  // namespace
+InputSides SidesOf(const GroupContent& inputs) {
+  InputSides sides{IsUtf16(inputs.encoding)};
+  for (size_t s = 0; s < inputs.spans.size(); ++s) {
+    if (inputs.spans[s].end == (s == 0 ? 0 : inputs.spans[s - 1].end)) continue;  // no lines
+    (OnGbkSide(inputs.spans[s].fold) ? sides.gbk : sides.other) = true;
+  }
+  return sides;
+}
+
+bool OnGbkSideAt(const GroupContent& inputs, uint64_t at) {
+  const auto span = std::upper_bound(inputs.spans.begin(), inputs.spans.end(), at,
+                                     [](uint64_t a, const InputSpan& in) { return a < in.end; });
+  return span != inputs.spans.end() && OnGbkSide(span->fold);
+}
 
 bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides, uint64_t budget,
                          const OtherKeySink& key, DedupOutcome& outcome) {
@@ -172,17 +181,8 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
                           lists.size() * sizeof(uint64_t);
   // The inputs' sides, and the side of each group: that of its written copy's
   // input (the lines of a union of UTF-8 and GBK inputs compare by bytes).
-  InputSides sides{IsUtf16(inputs.encoding)};
-  for (size_t s = 0; s < inputs.spans.size(); ++s) {
-    if (inputs.spans[s].end == (s == 0 ? 0 : inputs.spans[s - 1].end)) continue;  // no lines
-    (OnGbkSide(inputs.spans[s].fold) ? sides.gbk : sides.other) = true;
-  }
-  auto gbkGroup = [&](uint32_t g) {
-    const uint64_t at = table.Groups()[g].at;
-    const auto span = std::upper_bound(inputs.spans.begin(), inputs.spans.end(), at,
-                                       [](uint64_t a, const InputSpan& in) { return a < in.end; });
-    return span != inputs.spans.end() && OnGbkSide(span->fold);
-  };
+  const InputSides sides = SidesOf(inputs);
+  auto gbkGroup = [&](uint32_t g) { return OnGbkSideAt(inputs, table.Groups()[g].at); };
   for (uint32_t l = 0; l < lists.size(); ++l) {
     const OtherList& list = lists[l];
     uint64_t size = 0;

@@ -66,6 +66,27 @@ uint64_t OtherListBytes(const Job& job);
 bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides, uint64_t budget,
                          const OtherKeySink& key, DedupOutcome& outcome);
 
+// What the readings of other lists share.
+
+// Refuses a list that does not fit the budget beside the inputs: said, marked
+// in outcome; false.
+bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
+                      DedupOutcome& outcome);
+// The run's log, with the list named in its own words where the inputs'
+// "目录" would stand.
+ProgressSink NamingLog(const Job& job, const OtherList& list);
+// Whether a list whose first bytes are head comes in UTF-16's form: by its
+// mark, else by the encoding named for every list. A list that does not tell
+// its size (size 0) is taken as even, as its reading takes it; empty: whether it has no bytes past
+// its mark, ended: whether head is all of it.
+bool InForm(const Job& job, std::string_view head, uint64_t size, bool ended, bool& empty);
+// The same of a list that is a file, read for its first bytes.
+bool ListInForm(const Job& job, const std::string& path, bool& empty);
+// The sides the inputs' lines are on.
+InputSides SidesOf(const GroupContent& inputs);
+// Whether the line at `at` of the inputs came from an input read on GBK's side.
+bool OnGbkSideAt(const GroupContent& inputs, uint64_t at);
+
 // The groups of order that are held, in their order.
 void KeepHeld(std::vector<uint32_t>& order, const std::vector<bool>& held);
 

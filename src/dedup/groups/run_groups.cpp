@@ -9,6 +9,7 @@
 #include "groups/groups_past_memory.h"
 #include "groups/other_lists.h"
 #include "groups/sorted_groups.h"
+#include "groups/sorted_lists.h"
 #include "groups/standard_input_head.h"
 #include "memory_budget.h"
 #include "output_stage.h"
@@ -132,14 +133,30 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
 
   GroupContent content;
   if (!ReadGroupContent(paths, run, ansiIsGbk, content, outcome)) return;
-  // Keys that are the lines' bytes are grouped by the sort, when it fits.
-  if (GroupsBySort(choices) &&
-      SortedGroupsCost(content.size, LinesAtMost(content.View()), choices) <= budget) {
-    return RunSortedGroups(content, run, budget, outcome);
+  const std::string_view standardListHead =
+      begun && standardList ? begun->Head() : std::string_view{};
+  // Keys that are the lines' bytes are grouped by the sort, when it fits with
+  // the other lists' sets of keys beside it. The lines are bounded by the
+  // bytes, and counted only when that bound does not fit.
+  if (GroupsBySort(choices)) {
+    uint64_t sorted = 0;
+    auto fits = [&](uint64_t lines) {
+      sorted = SortedGroupsCost(content.size, lines, choices);
+      return sorted <= budget &&
+             (choices.lists.empty() ||
+              SortedListsCost(run, ansiIsGbk, SidesOf(content), standardListHead,
+                              budget - sorted) <= budget - sorted);
+    };
+    if (fits(content.size + 1) || fits(LinesAtMost(content.View()))) {
+      if (choices.lists.empty()) return RunSortedGroups(content, run, budget, outcome);
+      SortedListHolds lists(run, content, outcome);
+      if (!lists.Read(ansiIsGbk, budget, sorted)) return;
+      return RunSortedGroups(content, run, budget, outcome, &lists);
+    }
   }
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
-  const uint64_t standardListBytes = begun && standardList ? begun->Head().size() : 0;
+  const uint64_t standardListBytes = standardListHead.size();
   if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) +
           standardListBytes >
       budget) {

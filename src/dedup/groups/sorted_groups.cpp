@@ -1,6 +1,7 @@
 #include "groups/sorted_groups.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -98,16 +99,42 @@ void OrderRuns(Ref* runs, size_t n, OutputOrder order, const char* content, bool
   });
 }
 
+// Keeps, in place, the runs that the lists hold and the filter passes, asking
+// the lists of a batch of runs at a time.
+template <class Ref>
+uint64_t KeepHeld(Ref* refs, uint64_t runs, const char* content, GroupFilter filter,
+                  GroupsHeld& lists) {
+  constexpr size_t kBatch = 512;
+  std::array<const char*, kBatch> texts;
+  std::array<uint64_t, kBatch> places;
+  std::array<bool, kBatch> held;
+  uint64_t kept = 0;
+  for (uint64_t r = 0; r < runs; r += kBatch) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kBatch, runs - r));
+    for (size_t i = 0; i < n; ++i) {
+      places[i] = refs[r + i].at;
+      texts[i] = content + places[i];
+    }
+    lists.Held(texts.data(), places.data(), n, held.data());
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i] && Passes(filter, refs[r + i].key)) refs[kept++] = refs[r + i];
+    }
+  }
+  lists.Done();
+  return kept;
+}
+
 template <class Offset>
-void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& outcome) {
+void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& outcome,
+         GroupsHeld* lists) {
   using Ref = LineRef<Offset>;
   using Lines = SortedLines<Offset>;
   const DedupChoices& choices = job.options.choices;
   const ProgressMeter& meter = job.options.meter;
-  const uint64_t sortCost = SortedGroupsCost(content.size, LinesAtMost(content.View()), choices);
   if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
   Lines lines(content.data, content.size, job.options.engine, content.ends.cut);
   const uint64_t count = lines.Count();
+  const uint64_t sortCost = SortedGroupsCost(content.size, count, choices);
   Ref* refs = lines.Refs();
   std::optional<PlaceBits> removedPlaces;
   if (!choices.removedPath.empty()) removedPlaces.emplace(content.size);
@@ -142,8 +169,12 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
 
   // The runs written, in place.
   uint64_t written = 0;
-  for (uint64_t r = 0; r < runs; ++r) {
-    if (Passes(choices.filter, refs[r].key)) refs[written++] = refs[r];
+  if (lists) {
+    written = KeepHeld(refs, runs, content.data, choices.filter, *lists);
+  } else {
+    for (uint64_t r = 0; r < runs; ++r) {
+      if (Passes(choices.filter, refs[r].key)) refs[written++] = refs[r];
+    }
   }
   OrderRuns(refs, static_cast<size_t>(written), choices.order, content.data,
             sortCost + written * sizeof(Ref) <= budget);
@@ -180,9 +211,7 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
 
 }  // namespace
 
-bool GroupsBySort(const DedupChoices& choices) {
-  return !LineKeys(choices.matching).Folds() && choices.lists.empty();
-}
+bool GroupsBySort(const DedupChoices& choices) { return !LineKeys(choices.matching).Folds(); }
 
 uint64_t SortedGroupsCost(uint64_t size, uint64_t lines, const DedupChoices& choices) {
   uint64_t cost = size + kContentPadding + lines * LineRefBytes(size);
@@ -190,10 +219,10 @@ uint64_t SortedGroupsCost(uint64_t size, uint64_t lines, const DedupChoices& cho
   return cost;
 }
 
-void RunSortedGroups(GroupContent& content, const Job& job, uint64_t budget,
-                     DedupOutcome& outcome) {
+void RunSortedGroups(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& outcome,
+                     GroupsHeld* lists) {
   WithOffsetFor(content.size,
-                [&](auto offset) { Run<decltype(offset)>(content, job, budget, outcome); });
+                [&](auto offset) { Run<decltype(offset)>(content, job, budget, outcome, lists); });
 }
 
 }  // namespace chenglan
