@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "engine/sorted_lines.h"
 #include "groups/group_order.h"
 #include "groups/grouping.h"
@@ -99,28 +100,41 @@ void OrderRuns(Ref* runs, size_t n, OutputOrder order, const char* content, bool
   });
 }
 
-// Keeps, in place, the runs that the lists hold and the filter passes, asking
-// the lists of a batch of runs at a time.
+// Keeps, in place, the runs that the lists hold and the filter passes. The
+// lists are asked of a batch of runs at a time, each thread on its own part of
+// the runs, which it marks in the top bit of their copies; then the runs kept
+// move down.
 template <class Ref>
 uint64_t KeepHeld(Ref* refs, uint64_t runs, const char* content, GroupFilter filter,
-                  GroupsHeld& lists) {
+                  GroupsHeld& lists, unsigned threads) {
   constexpr size_t kBatch = 512;
-  std::array<const char*, kBatch> texts;
-  std::array<uint64_t, kBatch> places;
-  std::array<bool, kBatch> held;
-  uint64_t kept = 0;
-  for (uint64_t r = 0; r < runs; r += kBatch) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kBatch, runs - r));
-    for (size_t i = 0; i < n; ++i) {
-      places[i] = refs[r + i].at;
-      texts[i] = content + places[i];
+  constexpr uint64_t kNotHeld = uint64_t{1} << 63;
+  constexpr uint64_t kLeastPart = 64;
+  const auto parts = static_cast<unsigned>(
+      std::clamp<uint64_t>(runs / kLeastPart, 1, std::max<unsigned>(threads, 1)));
+  lists.Begin(parts);
+  ParallelFor(parts, [&](size_t part) {
+    const uint64_t from = runs * part / parts, to = runs * (part + 1) / parts;
+    std::array<const char*, kBatch> texts;
+    std::array<uint64_t, kBatch> places;
+    std::array<bool, kBatch> held;
+    for (uint64_t r = from; r < to; r += kBatch) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kBatch, to - r));
+      for (size_t i = 0; i < n; ++i) {
+        places[i] = refs[r + i].at;
+        texts[i] = content + places[i];
+      }
+      lists.Held(static_cast<unsigned>(part), texts.data(), places.data(), n, held.data());
+      for (size_t i = 0; i < n; ++i) {
+        if (!held[i]) refs[r + i].key |= kNotHeld;
+      }
     }
-    lists.Held(texts.data(), places.data(), n, held.data());
-    for (size_t i = 0; i < n; ++i) {
-      if (held[i] && Passes(filter, refs[r + i].key)) refs[kept++] = refs[r + i];
-    }
-  }
+  });
   lists.Done();
+  uint64_t kept = 0;
+  for (uint64_t r = 0; r < runs; ++r) {
+    if ((refs[r].key & kNotHeld) == 0 && Passes(filter, refs[r].key)) refs[kept++] = refs[r];
+  }
   return kept;
 }
 
@@ -170,7 +184,11 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
   // The runs written, in place.
   uint64_t written = 0;
   if (lists) {
-    written = KeepHeld(refs, runs, content.data, choices.filter, *lists);
+    const EngineTuning& tuning = job.options.engine;
+    const unsigned threads = content.size < tuning.parallelBytes ? 1
+                             : tuning.threads != 0               ? tuning.threads
+                                                                 : DefaultThreads();
+    written = KeepHeld(refs, runs, content.data, choices.filter, *lists, threads);
   } else {
     for (uint64_t r = 0; r < runs; ++r) {
       if (Passes(choices.filter, refs[r].key)) refs[written++] = refs[r];

@@ -19,14 +19,17 @@ namespace chenglan {
 bool GroupsBySort(const DedupChoices& choices);
 
 // What other lists say of the groups: asked of each group's written copy, a
-// batch of groups at a time, in the sort's order.
+// batch of groups at a time, in the sort's order, by a few threads at once.
 class GroupsHeld {
  public:
   virtual ~GroupsHeld() = default;
+  // Before the first batch: the threads that will ask, numbered from 0.
+  virtual void Begin(unsigned threads) = 0;
   // held[i]: whether the group whose written copy is texts[i] (ended by a
   // NUL, the content's padding after), at places[i] in the content, is let
-  // through.
-  virtual void Held(const char* const* texts, const uint64_t* places, size_t n, bool* held) = 0;
+  // through; asked by thread `thread`.
+  virtual void Held(unsigned thread, const char* const* texts, const uint64_t* places, size_t n,
+                    bool* held) = 0;
   // After the last batch: the memory of the lookups may go.
   virtual void Done() = 0;
 };

@@ -102,42 +102,48 @@ bool SortedListHolds::Read(bool ansiIsGbk, uint64_t budget, uint64_t beside) {
     used += sets_.back().Bytes();
     if (used > room) return RefuseOverBudget(job_, list.path, budget, outcome_);
   }
-  counts_.assign(lists.size(), 0);
   return true;
 }
 
-void SortedListHolds::Held(const char* const* texts, const uint64_t* places, size_t n, bool* held) {
+void SortedListHolds::Begin(unsigned threads) {
+  askers_.assign(threads, Asker{});
+  for (Asker& asker : askers_) asker.counts.assign(sets_.size(), 0);
+}
+
+void SortedListHolds::Held(unsigned thread, const char* const* texts, const uint64_t* places,
+                           size_t n, bool* held) {
   const auto& lists = job_.options.choices.lists;
   const size_t sets = sets_.size();
-  hashes_.resize(n);
-  gbk_.resize(n);
-  candidates_.resize(n * sets);
+  Asker& asker = askers_[thread];
+  asker.hashes.resize(n);
+  asker.gbk.resize(n);
+  asker.candidates.resize(n * sets);
   // A pipeline over the batch, each stage some groups behind the one before,
   // so that what a stage reads was fetched while the groups between went
   // through: their texts fetched; hashed and their slots fetched; their first
   // candidates' keys fetched; looked up.
-  constexpr size_t kLag = 16;
+  constexpr size_t kLag = 8;
   for (size_t step = 0; step < n + 3 * kLag; ++step) {
     if (step < n) __builtin_prefetch(texts[step]);
     if (step >= kLag && step - kLag < n) {
       const size_t i = step - kLag;
-      hashes_[i] = ListKeySet::HashText(texts[i]);
-      gbk_[i] = sides_.Both() ? OnGbkSideAt(inputs_, places[i]) : sides_.gbk;
-      for (const ListKeySet& set : sets_) set.Prefetch(hashes_[i]);
+      asker.hashes[i] = ListKeySet::HashText(texts[i]);
+      asker.gbk[i] = sides_.Both() ? OnGbkSideAt(inputs_, places[i]) : sides_.gbk;
+      for (const ListKeySet& set : sets_) set.Prefetch(asker.hashes[i]);
     }
     if (step >= 2 * kLag && step - 2 * kLag < n) {
       const size_t i = step - 2 * kLag;
       for (size_t l = 0; l < sets; ++l) {
-        candidates_[i * sets + l] = sets_[l].Candidate(hashes_[i], gbk_[i] != 0);
+        asker.candidates[i * sets + l] = sets_[l].Candidate(asker.hashes[i], asker.gbk[i] != 0);
       }
     }
     if (step >= 3 * kLag) {
       const size_t i = step - 3 * kLag;
       bool kept = true;
       for (size_t l = 0; l < sets; ++l) {
-        const bool holds =
-            sets_[l].HoldsFrom(candidates_[i * sets + l], texts[i], gbk_[i] != 0, hashes_[i]);
-        counts_[l] += holds;
+        const bool holds = sets_[l].HoldsFrom(asker.candidates[i * sets + l], texts[i],
+                                              asker.gbk[i] != 0, asker.hashes[i]);
+        asker.counts[l] += holds;
         kept = kept && holds == lists[l].intersect;
       }
       held[i] = kept;
@@ -148,7 +154,12 @@ void SortedListHolds::Held(const char* const* texts, const uint64_t* places, siz
 void SortedListHolds::Done() {
   sets_.clear();
   sets_.shrink_to_fit();
-  outcome_.stats.lists = counts_;
+  std::vector<uint64_t> counts(job_.options.choices.lists.size(), 0);
+  for (const Asker& asker : askers_) {
+    for (size_t l = 0; l < counts.size(); ++l) counts[l] += asker.counts[l];
+  }
+  askers_.clear();
+  outcome_.stats.lists = counts;
 }
 
 }  // namespace chenglan

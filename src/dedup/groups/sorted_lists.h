@@ -34,7 +34,9 @@ class SortedListHolds final : public GroupsHeld {
   // when the run failed (said and marked in outcome).
   bool Read(bool ansiIsGbk, uint64_t budget, uint64_t beside);
 
-  void Held(const char* const* texts, const uint64_t* places, size_t n, bool* held) override;
+  void Begin(unsigned threads) override;
+  void Held(unsigned thread, const char* const* texts, const uint64_t* places, size_t n,
+            bool* held) override;
   // What each list held goes to outcome's stats.
   void Done() override;
 
@@ -44,10 +46,15 @@ class SortedListHolds final : public GroupsHeld {
   DedupOutcome& outcome_;
   InputSides sides_;
   std::vector<ListKeySet> sets_;
-  std::vector<uint64_t> counts_;
-  std::vector<uint64_t> hashes_;
-  std::vector<char> gbk_;
-  std::vector<uint64_t> candidates_;
+  // What each thread that asks holds: what each list held, and its batch's
+  // hashes, sides and first candidates.
+  struct Asker {
+    std::vector<uint64_t> counts;
+    std::vector<uint64_t> hashes;
+    std::vector<char> gbk;
+    std::vector<uint64_t> candidates;
+  };
+  std::vector<Asker> askers_;
 };
 
 }  // namespace chenglan
