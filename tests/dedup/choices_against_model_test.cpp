@@ -588,6 +588,45 @@ TEST(ChoicesAgainstModel, OtherListsOverEveryKindOfInput) {
   ExpectAgreement(runs);
 }
 
+// Keys brought to the inputs' characters are copied, and grow: a GBK euro
+// sign (0x80 alone) to three bytes of UTF-8, a UTF-8 character past U+FFFF to
+// six bytes of UTF-16's form. Under every budget from far too small to
+// plenty the run gives the model's lines, in pieces or in memory: never
+// refused for want of memory that its estimate promised.
+TEST(ChoicesAgainstModel, ListsWhoseKeysGrowWhenBroughtOverFitEveryBudget) {
+  const std::string euros = "\x80\r\n\x80\x80\x80\r\nx\r\n\x80\x80\x80\x80\x80\x80\x80\x80\r\n";
+  const std::u16string wide = u"\xD835\xDC00\n\xD835\xDC00\xD835\xDC00\nx\n";
+  struct Row {
+    Kind kind;
+    std::string list;
+  };
+  const std::vector<Row> rows = {
+      {{"UTF-8 inputs, a GBK list of euro signs", {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\ny\n")}},
+       euros},
+      {{"UTF-16 inputs, a UTF-8 list past U+FFFF", {Le(wide + u"y\n")}}, Utf8(wide)},
+      {{"GBK inputs, a UTF-8 list", {kGbk}}, kOtherUtf8OfGbk},
+      {{"a union of UTF-8 and GBK, a GBK list of euro signs",
+        {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\n"), kGbk},
+        false,
+        true},
+       euros},
+  };
+  std::vector<ModelRunCase> runs;
+  for (const Row& row : rows) {
+    DedupChoices choices;
+    choices.stats = true;
+    choices.lists = {{"", false}};
+    ModelCase c = CaseOf(row.kind, LineEndRule::Auto, choices);
+    c.others = {row.list};
+    for (uint64_t budget = 32; budget < 2048; budget += 3) {
+      EngineSetting setting;
+      setting.memoryBudget = budget;
+      runs.push_back({&row.kind, c, setting});
+    }
+  }
+  ExpectAgreement(runs);
+}
+
 // On disk: the lists untouched, and nothing left beside the run's files.
 TEST(ChoicesAgainstModel, OtherListsOnDiskLeaveNothingBehind) {
   const std::vector<Kind> kinds = Kinds();

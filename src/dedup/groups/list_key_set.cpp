@@ -23,11 +23,26 @@ uint64_t ListKeySet::SlotBytes(uint64_t lines, unsigned sides) {
   return SlotCount(lines * sides) * sizeof(uint64_t);
 }
 
+uint64_t ListKeySet::ArenaBytes(uint64_t form, uint64_t lines, const InputSides& sides,
+                                bool mayBeGbk, bool mayBeOther, bool listInForm) {
+  uint64_t bytes = 0;
+  if (sides.other || !sides.gbk) {
+    if (mayBeGbk) {
+      bytes += form * 3 + lines;
+    } else if (listInForm != sides.inForm) {
+      bytes += form + form / 2 + 1 + lines;
+    }
+  }
+  if (sides.gbk && mayBeOther) bytes += form + lines;
+  return bytes;
+}
+
 ListKeySet::ListKeySet(GroupContent list, bool listInForm, const InputSides& sides,
                        const LineMatching& matching)
     : list_(std::move(list)), arenaFrom_(list_.size + 1) {
   const unsigned sideCount = sides.Both() ? 2 : 1;
-  const uint64_t bytes = SlotBytes(LinesAtMost(list_.View()), sideCount);
+  const uint64_t lines = LinesAtMost(list_.View());
+  const uint64_t bytes = SlotBytes(lines, sideCount);
   if (bytes > SIZE_MAX) throw std::bad_alloc();
   block_ = LargeBlock(static_cast<size_t>(bytes));
   slots_ = reinterpret_cast<uint64_t*>(block_.Data());
@@ -60,8 +75,15 @@ ListKeySet::ListKeySet(GroupContent list, bool listInForm, const InputSides& sid
         place = static_cast<uint64_t>(side.data() - from);
         from[place + side.size()] = '\0';
       } else {
+        // Room for every copy at once, so that the copies never take more
+        // than what was counted for them.
+        if (arena_.capacity() == 0) {
+          const bool gbkList = !list_.spans.empty() && OnGbkSide(list_.spans.front().fold);
+          arena_.reserve(static_cast<size_t>(
+              ArenaBytes(list_.size, lines, sides, gbkList, !gbkList, listInForm)));
+        }
         place = arenaFrom_ + arena_.size();
-        arena_.append(side);
+        arena_.insert(arena_.end(), side.begin(), side.end());
         arena_.push_back('\0');
       }
       if (place >= kMaxBytes) throw std::bad_alloc();
@@ -88,7 +110,7 @@ void ListKeySet::Insert(uint64_t hash, uint64_t place, bool gbkSide) {
 }
 
 uint64_t ListKeySet::Bytes() const {
-  return list_.size + kContentPadding + (arena_.empty() ? 0 : arena_.capacity()) + block_.Size();
+  return list_.size + kContentPadding + arena_.capacity() + block_.Size();
 }
 
 }  // namespace chenglan

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dedup_choices.h"
 #include "groups/group_input.h"
@@ -23,6 +24,14 @@ class ListKeySet {
   // The slots a list of at most `lines` lines costs on `sides` sides (one or
   // two): one for each key, and a third more.
   static uint64_t SlotBytes(uint64_t lines, unsigned sides);
+  // At most what the copies of a list's keys take, the list `form` bytes and
+  // at most `lines` lines as it is read; mayBeGbk, mayBeOther: whether it may
+  // be folded as GBK, or otherwise. A GBK key brought to UTF-8 (or UTF-16's
+  // form) grows three times at most (0x80 alone is the euro sign), a UTF-8
+  // key brought to the form by half; a key brought to GBK never grows. Each
+  // ends with a NUL.
+  static uint64_t ArenaBytes(uint64_t form, uint64_t lines, const InputSides& sides, bool mayBeGbk,
+                             bool mayBeOther, bool listInForm);
   // Where keys may begin: the list and its copied keys together.
   static constexpr uint64_t kMaxBytes = (uint64_t{1} << 40) - 2;
 
@@ -115,7 +124,9 @@ class ListKeySet {
 
   GroupContent list_;
   uint64_t arenaFrom_;  // places from here are in arena_
-  std::string arena_;   // the keys brought to the inputs' characters, each NUL-ended
+  // The keys brought to the inputs' characters, each NUL-ended, in room made
+  // once for all of them.
+  std::vector<char> arena_;
   LargeBlock block_;
   uint64_t* slots_ = nullptr;
   uint64_t mask_ = 0;

@@ -29,16 +29,14 @@ struct ListSize {
   uint64_t lines = 1;  // at most
 };
 
-uint64_t CostOf(const ListSize& list, bool mayCross, const InputSides& sides) {
+uint64_t CostOf(const ListSize& list, bool mayBeGbk, bool mayBeOther, const InputSides& sides) {
   const unsigned sideCount = sides.Both() ? 2 : 1;
   // UTF-16 in its form takes up to three bytes for two; both while it is decoded.
   const uint64_t form = list.inForm ? list.bytes / 2 * 3 : list.bytes;
-  uint64_t cost = form + kContentPadding + (list.inForm ? list.bytes : 0) +
-                  ListKeySet::SlotBytes(list.lines, sideCount);
-  // Keys brought to the other side, or between UTF-16's form and UTF-8,
-  // grow by half at most, and each ends with a NUL.
-  if (mayCross || list.inForm != sides.inForm) cost += sideCount * (form / 2 * 3 + list.lines);
-  return cost;
+  return form + kContentPadding + (list.inForm ? list.bytes : 0) +
+         ListKeySet::SlotBytes(list.lines, sideCount) +
+         ListKeySet::ArenaBytes(form, list.lines, sides, mayBeGbk && !list.inForm, mayBeOther,
+                                list.inForm);
 }
 
 }  // namespace
@@ -46,7 +44,10 @@ uint64_t CostOf(const ListSize& list, bool mayCross, const InputSides& sides) {
 uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides,
                          std::string_view standardHead, uint64_t room) {
   const ListEncoding named = job.options.choices.matching.encoding;
-  const bool mayCross = named == ListEncoding::Gbk || (named == ListEncoding::Auto && ansiIsGbk);
+  // Unless named, a list is GBK only when it is not UTF-8, which only its
+  // reading tells.
+  const bool mayBeGbk = named == ListEncoding::Gbk || (named == ListEncoding::Auto && ansiIsGbk);
+  const bool mayBeOther = named != ListEncoding::Gbk;
   std::vector<ListSize> sizes;
   for (const OtherList& list : job.options.choices.lists) {
     ListSize size{list.path};
@@ -66,7 +67,7 @@ uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides
   }
   auto total = [&] {
     uint64_t cost = 0;
-    for (const ListSize& size : sizes) cost += CostOf(size, mayCross, sides);
+    for (const ListSize& size : sizes) cost += CostOf(size, mayBeGbk, mayBeOther, sides);
     return cost;
   };
   uint64_t cost = total();
