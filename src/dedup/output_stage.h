@@ -32,6 +32,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void AppendLine(std::string_view text) { out_.AppendLine(text); }
+  // A text that ends at its first NUL, read as BlockWriter::AppendLineAt reads it.
+  void AppendLineAt(const char* text) { out_.AppendLineAt(text); }
+  void AppendNumber(uint64_t value, char separator) { out_.AppendNumber(value, separator); }
   // Part of a line's text, which a later AppendLine ends.
   void AppendPart(std::string_view part) { out_.AppendPart(part); }
   // Writes out what is held; false when a write failed (Error says why).
@@ -78,7 +81,12 @@ class OutputStage {
     output_->AppendLine(text);
     if (metered_ && (++meterDone_ & kLinesPerReport) == 0) TellMeter();
   }
+  void AppendLineAt(const char* text) {
+    output_->AppendLineAt(text);
+    if (metered_ && (++meterDone_ & kLinesPerReport) == 0) TellMeter();
+  }
   void AppendPart(std::string_view part) { output_->AppendPart(part); }
+  void AppendNumber(uint64_t value, char separator) { output_->AppendNumber(value, separator); }
 
   // Writes out what the files hold; a failure is remembered for Commit.
   void Flush();

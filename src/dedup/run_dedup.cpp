@@ -208,7 +208,7 @@ uint64_t InMemoryCost(uint64_t size, uint64_t lines) {
 }
 
 uint64_t LinesAtMost(std::string_view content) {
-  return static_cast<uint64_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+  return CountLineFeeds(content.data(), content.size()) + 1;
 }
 
 DedupOutcome RunDedup(const std::string& path, const ModeQuery& mode1Query,

@@ -10,6 +10,8 @@
 namespace chenglan {
 namespace {
 
+using namespace std::string_literals;
+
 // A replacement file that keeps its writes, and fails or throws at the write
 // the test names.
 class RecordingFile final : public ReplacementFile {
@@ -49,6 +51,56 @@ TEST(BlockWriter, WritesEveryLineInOrderInBlocks) {
     for (const auto& w : file.writes) {
       const bool wholeLine = std::find(lines.begin(), lines.end(), w) != lines.end();
       EXPECT_TRUE(w.size() <= block || wholeLine) << "only a line longer than a block goes alone";
+    }
+  }
+}
+
+// Lines given as texts that end at their first NUL, with bytes after it as an
+// engine's content has them, and numbers before them: the same bytes as lines
+// given with their lengths, in blocks of every size near the lines'.
+TEST(BlockWriter, TextsEndedByANulAndNumbersAsLinesWithTheirLengths) {
+  std::vector<std::string> texts = {"",
+                                    "a",
+                                    "abcdefg",
+                                    "abcdefgh",
+                                    "abcdefghi",
+                                    std::string(16, '\xff'),
+                                    std::string(23, '\x80') + "\x01",
+                                    std::string(40, 'L'),
+                                    "ab\0cd"s,
+                                    "\0abcdefgh"s};
+  const uint64_t numbers[] = {0, 7, 10, 99, 100, 18446744073709551615ull};
+  for (LineEnd end : {LineEnd::CrLf, LineEnd::Lf}) {
+    for (size_t block = 2; block <= 48; ++block) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      RecordingFile atNul, withLengths;
+      {
+        BlockWriter a(atNul, end, block), b(withLengths, end, block);
+        for (size_t i = 0; i < texts.size() * 3; ++i) {
+          // Each text in a content of its own: its NUL, then what the engine
+          // may read past it (never the next line's NUL).
+          const std::string& text = texts[i % texts.size()];
+          const std::string content = text + "\0zzzzzzz"s;
+          const uint64_t number = numbers[i % std::size(numbers)];
+          if (i % 2 == 0) {
+            a.AppendNumber(number, '\t');
+            b.AppendPart(std::to_string(number) + "\t");
+          }
+          a.AppendLineAt(content.data());
+          b.AppendLine(std::string_view(text.c_str()));
+        }
+        EXPECT_TRUE(a.Finish());
+        EXPECT_TRUE(b.Finish());
+      }
+      ASSERT_EQ(atNul.All(), withLengths.All());
+      // Only a part longer than a block goes alone.
+      std::vector<std::string> alone;
+      for (const auto& t : texts) alone.emplace_back(t.c_str());
+      for (uint64_t n : numbers) alone.push_back(std::to_string(n) + "\t");
+      for (const auto& w : atNul.writes) {
+        const bool part = std::find(alone.begin(), alone.end(), w) != alone.end();
+        EXPECT_TRUE(w.size() <= block || part) << "nothing is put past a block's end";
+      }
     }
   }
 }

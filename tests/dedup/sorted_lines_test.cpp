@@ -2,6 +2,7 @@
 // awkward enough to reach every path of its sort, with every knob turned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,37 @@ TEST(LineScan, PiecesHoldTheSameLinesAsOneScan) {
   }
 }
 
+TEST(LineScan, LineFeedsCountedAsOneByteAtATimeCountsThem) {
+  // Bytes one bit from an LF and bytes that borrow or carry into a neighbour
+  // in eight-byte arithmetic, around LFs; lengths across the words summed
+  // before their lanes are added up (255 words, 2040 bytes).
+  const std::string near = "\n\x0b\x08\x8a\x0a\x00\xff\x01\x7f\x80\x09\n\n"s;
+  std::mt19937 rng(3);
+  std::vector<std::string> inputs = {"",
+                                     "\n",
+                                     "a",
+                                     std::string(7, '\n'),
+                                     std::string(8, '\n'),
+                                     std::string(2040, '\n'),
+                                     std::string(2041, '\n'),
+                                     std::string(5000, '\n'),
+                                     std::string(4095, 'x') + "\n"};
+  for (int round = 0; round < 200; ++round) {
+    std::string input;
+    for (int k = static_cast<int>(rng() % 4200); k > 0; --k) input += near[rng() % near.size()];
+    inputs.push_back(input);
+  }
+  for (const std::string& input : inputs) {
+    // Every start, so that words begin at every place of a line feed.
+    for (size_t from = 0; from < std::min<size_t>(input.size(), 9); ++from) {
+      const std::string_view part = std::string_view(input).substr(from);
+      ASSERT_EQ(CountLineFeeds(part.data(), part.size()),
+                static_cast<uint64_t>(std::count(part.begin(), part.end(), '\n')))
+          << part.size() << " bytes from " << from;
+    }
+  }
+}
+
 TEST(LineKey, KeysCompareAsTheirTextsFirstEightBytes) {
   std::mt19937 rng(11);
   const std::string alphabet =
@@ -202,6 +234,24 @@ TEST(LineKey, KeysCompareAsTheirTextsFirstEightBytes) {
   EXPECT_EQ(KeyOfBytes(cut.data(), cut.size()), KeyOfBytes("ab", 2));
   EXPECT_EQ(KeyAt(cut.data()), KeyOfBytes("ab", 2));
   EXPECT_EQ(KeyOfBytes("\0x"s.data(), 2), 0u);
+}
+
+TEST(LineKey, FirstNulOfEightBytes) {
+  struct Case {
+    std::string bytes;
+    size_t nul;
+  } cases[] = {
+      {"\0bcdefgh"s, 0},
+      {"a\0cdefgh"s, 1},
+      {"\xff\xff\xff\0\0\0\0\0"s, 3},
+      {"\x80\x01\x7f\xff\x80\x01\x7f\0"s, 7},
+      {"\x80\x01\x7f\xff\x80\x01\x7f\x80"s, 8},
+      {"\x01\0\x01\0\x01\0\x01\0"s, 1},
+      {"abcdefgh"s, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstNul(c.bytes.data()), c.nul) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // memory. While the walk fills one block, a thread of the writer's own writes
 // the one before.
 #pragma once
+#include <charconv>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/line_key.h"
 #include "engine/line_scan.h"
 #include "system/file_system.h"
 
@@ -41,6 +45,42 @@ class BlockWriter {
       used_ += text.size() + end_.size();
     } else {
       AppendLong(text, end_);
+    }
+  }
+  // Appends the text that ends at its first NUL, and the line end, eight bytes
+  // at a time without a search for the NUL first: the kKeyBytes - 1 bytes
+  // after the NUL must be readable (an engine's content has them), and are
+  // read, never written.
+  void AppendLineAt(const char* text) {
+    char* const begin = filling_ + used_;
+    const size_t room = capacity_ - used_;
+    // A word at a time while one fits with the line end after it.
+    for (size_t n = 0; n + kKeyBytes + 2 <= room; n += kKeyBytes) {
+      const size_t nul = FirstNul(text + n);
+      std::memcpy(begin + n, text + n, kKeyBytes);
+      if (nul < kKeyBytes) {
+        char* end = begin + n + nul;
+        end[0] = end_[0];
+        if (end_.size() == 2) end[1] = end_[1];
+        used_ += n + nul + end_.size();
+        return;
+      }
+    }
+    // Near the block's end, or a long line: as any other line.
+    AppendLine({text, std::strlen(text)});
+  }
+  // Appends the decimal digits of value and separator, as part of a line.
+  void AppendNumber(uint64_t value, char separator) {
+    constexpr size_t kMost = 21;  // 20 digits and the separator
+    char digits[kMost];
+    const bool room = capacity_ - used_ >= kMost;
+    char* const begin = room ? filling_ + used_ : digits;
+    char* end = std::to_chars(begin, begin + kMost - 1, value).ptr;
+    *end++ = separator;
+    if (room) {
+      used_ += static_cast<size_t>(end - begin);
+    } else {
+      AppendPart({digits, static_cast<size_t>(end - digits)});
     }
   }
   // Appends part of a line's text, which a later AppendLine ends: for lines

@@ -17,11 +17,15 @@ inline uint64_t BigEndian(uint64_t w) {
   return w;
 }
 
+// 0x80 in every zero byte of w and nowhere else (no carries between bytes).
+inline uint64_t ZeroBytes(uint64_t w) {
+  constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((w & k7F) + k7F) | w | k7F);
+}
+
 // Keeps the bytes before the first zero byte (in reading order) and clears the rest.
 inline uint64_t ClearFromZeroByte(uint64_t w) {
-  constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full;
-  // 0x80 in every zero byte and nowhere else (no carries between bytes).
-  const uint64_t zeros = ~(((w & k7F) + k7F) | w | k7F);
+  const uint64_t zeros = ZeroBytes(w);
   if (zeros == 0) return w;
   const int leading = std::countl_zero(zeros);
   return leading == 0 ? 0 : w & (~uint64_t{0} << (64 - leading));
@@ -41,6 +45,16 @@ inline uint64_t KeyOfBytes(const char* p, size_t length) {
   uint64_t w = 0;
   std::memcpy(&w, p, length);
   return ClearFromZeroByte(BigEndian(w));
+}
+
+// Where the first NUL of the eight bytes at p is, 8 when there is none.
+inline size_t FirstNul(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, kKeyBytes);
+  const uint64_t zeros = ZeroBytes(w);
+  if (zeros == 0) return kKeyBytes;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(zeros) / 8;
+  return std::countl_zero(zeros) / 8;
 }
 
 // A key whose last byte is zero holds the whole rest of its text: two texts with

@@ -99,6 +99,10 @@ void ForEachLineIn(const char* data, size_t from, size_t to, LineEnd end, Line&&
   }
 }
 
+// How many LF bytes the size bytes at data hold: eight bytes at a time, since
+// a run counts a whole content's line ends before it decides on memory.
+uint64_t CountLineFeeds(const char* data, size_t size);
+
 // Boundaries 0 = b0 < b1 < ... < bk = size of at most parts pieces of about equal
 // size, each inner boundary just after a line end.
 std::vector<size_t> CutAtLineEnds(const char* data, size_t size, unsigned parts, LineEnd end);

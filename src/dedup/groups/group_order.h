@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -34,13 +33,13 @@ inline bool BeginOutput(OutputStage& stage, uint64_t lines, uint64_t written,
 
 // Appends a written line, after its group's copies and a tab when counts are asked.
 inline void AppendWritten(OutputStage& stage, bool counts, uint64_t copies, std::string_view text) {
-  if (counts) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof(digits) - 1, copies).ptr;
-    *end++ = '\t';
-    stage.AppendPart({digits, static_cast<size_t>(end - digits)});
-  }
+  if (counts) stage.AppendNumber(copies, '\t');
   stage.AppendLine(text);
+}
+// The same for a line of an engine's content, which ends at its first NUL.
+inline void AppendWritten(OutputStage& stage, bool counts, uint64_t copies, const char* text) {
+  if (counts) stage.AppendNumber(copies, '\t');
+  stage.AppendLineAt(text);
 }
 
 // The groups that pass the filter, in the order of choices: First, the order

@@ -138,6 +138,88 @@ uint64_t KeepHeld(Ref* refs, uint64_t runs, const char* content, GroupFilter fil
   return kept;
 }
 
+// What the walk over a stretch of the sorted lines found.
+struct RunTally {
+  uint64_t runs = 0, written = 0, emptyDropped = 0;
+  uint64_t largest = 0, largestFirst = 0;  // most copies, then the earliest first copy
+  void Largest(uint64_t copies, uint64_t first) {
+    if (copies > largest || (copies == largest && first < largestFirst)) {
+      largest = copies;
+      largestFirst = first;
+    }
+  }
+};
+
+// Each run of equal lines in refs[begin, end), which begins and ends at runs'
+// edges, becomes one reference from refs[begin] on when the filter passes it:
+// its key its copies, its at the place of its written copy.
+template <class Offset>
+RunTally CollectRuns(LineRef<Offset>* refs, uint64_t begin, uint64_t end,
+                     const DedupChoices& choices, GroupFilter filter, const char* content,
+                     PlaceBits* removed) {
+  using Lines = SortedLines<Offset>;
+  const bool keepLast = choices.order == OutputOrder::Last;
+  RunTally tally;
+  for (uint64_t i = begin; i < end;) {
+    uint64_t first = refs[i].at, last = first, j = i;
+    if (removed) removed->Set(first);
+    while (refs[j].key == Lines::kEqualsNext) {
+      const uint64_t at = refs[++j].at;
+      first = std::min(first, at);
+      last = std::max(last, at);
+      if (removed) removed->Set(at);
+    }
+    const uint64_t copies = j + 1 - i;
+    i = j + 1;
+    if (choices.matching.skipEmpty && content[first] == '\0') {
+      tally.emptyDropped += copies;
+      continue;
+    }
+    ++tally.runs;
+    tally.Largest(copies, first);
+    if (!Passes(filter, copies)) continue;
+    LineRef<Offset>& r = refs[begin + tally.written++];
+    r.key = copies;
+    r.at = static_cast<Offset>(keepLast ? last : first);
+  }
+  return tally;
+}
+
+// The runs of the sorted lines in refs[0, count), collected by CollectRuns on
+// `threads` threads, each on a stretch of its own, and brought together from
+// refs[0] on. The map of removed lines is shared, so that it is filled by one.
+template <class Offset>
+RunTally CollectAllRuns(LineRef<Offset>* refs, uint64_t count, const DedupChoices& choices,
+                        GroupFilter filter, const char* content, unsigned threads,
+                        PlaceBits* removed) {
+  using Lines = SortedLines<Offset>;
+  const uint64_t parts = removed ? 1 : std::max(threads, 1u);
+  std::vector<uint64_t> cuts{0};
+  for (uint64_t t = 1; t < parts; ++t) {
+    uint64_t at = std::max(cuts.back(), count / parts * t);
+    while (at < count && at > 0 && refs[at - 1].key == Lines::kEqualsNext) ++at;
+    if (at > cuts.back() && at < count) cuts.push_back(at);
+  }
+  cuts.push_back(count);
+  std::vector<RunTally> tallies(cuts.size() - 1);
+  ParallelFor(tallies.size(), [&](size_t p) {
+    tallies[p] = CollectRuns(refs, cuts[p], cuts[p + 1], choices, filter, content, removed);
+  });
+  RunTally all;
+  for (size_t p = 0; p < tallies.size(); ++p) {
+    const RunTally& t = tallies[p];
+    if (p > 0) {
+      std::memmove(static_cast<void*>(refs + all.written), refs + cuts[p],
+                   static_cast<size_t>(t.written) * sizeof(LineRef<Offset>));
+    }
+    all.runs += t.runs;
+    all.written += t.written;
+    all.emptyDropped += t.emptyDropped;
+    if (t.runs > 0) all.Largest(t.largest, t.largestFirst);
+  }
+  return all;
+}
+
 template <class Offset>
 void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& outcome,
          GroupsHeld* lists) {
@@ -153,47 +235,20 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
   std::optional<PlaceBits> removedPlaces;
   if (!choices.removedPath.empty()) removedPlaces.emplace(content.size);
 
+  const EngineTuning& tuning = job.options.engine;
+  const unsigned threads = content.size < tuning.parallelBytes ? 1
+                           : tuning.threads != 0               ? tuning.threads
+                                                               : DefaultThreads();
   // Each run of equal lines becomes one reference in place: its key its
-  // copies, its at the place of its written copy.
+  // copies, its at the place of its written copy. With lists, the filter
+  // passes the runs that they hold.
   const bool keepLast = choices.order == OutputOrder::Last;
-  uint64_t runs = 0, emptyDropped = 0, largest = 0, largestFirst = 0;
-  for (uint64_t i = 0; i < count;) {
-    uint64_t first = refs[i].at, last = first, j = i;
-    if (removedPlaces) removedPlaces->Set(first);
-    while (refs[j].key == Lines::kEqualsNext) {
-      const uint64_t at = refs[++j].at;
-      first = std::min(first, at);
-      last = std::max(last, at);
-      if (removedPlaces) removedPlaces->Set(at);
-    }
-    const uint64_t copies = j + 1 - i;
-    i = j + 1;
-    if (choices.matching.skipEmpty && content.data[first] == '\0') {
-      emptyDropped += copies;
-      continue;
-    }
-    if (copies > largest || (copies == largest && first < largestFirst)) {
-      largest = copies;
-      largestFirst = first;
-    }
-    refs[runs].key = copies;
-    refs[runs].at = static_cast<Offset>(keepLast ? last : first);
-    ++runs;
-  }
-
-  // The runs written, in place.
-  uint64_t written = 0;
-  if (lists) {
-    const EngineTuning& tuning = job.options.engine;
-    const unsigned threads = content.size < tuning.parallelBytes ? 1
-                             : tuning.threads != 0               ? tuning.threads
-                                                                 : DefaultThreads();
-    written = KeepHeld(refs, runs, content.data, choices.filter, *lists, threads);
-  } else {
-    for (uint64_t r = 0; r < runs; ++r) {
-      if (Passes(choices.filter, refs[r].key)) refs[written++] = refs[r];
-    }
-  }
+  const RunTally tally =
+      CollectAllRuns(refs, count, choices, lists ? GroupFilter::All : choices.filter, content.data,
+                     threads, removedPlaces ? &*removedPlaces : nullptr);
+  const uint64_t runs = tally.runs;
+  const uint64_t written =
+      lists ? KeepHeld(refs, runs, content.data, choices.filter, *lists, threads) : tally.written;
   OrderRuns(refs, static_cast<size_t>(written), choices.order, content.data,
             sortCost + written * sizeof(Ref) <= budget);
   if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
@@ -203,11 +258,12 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
   stats.distinct = runs;
   stats.written = written;
   stats.removed = count - written;
-  stats.emptyDropped = emptyDropped;
+  stats.emptyDropped = tally.emptyDropped;
   if (runs > 0) {
-    stats.largestGroup = largest;
+    stats.largestGroup = tally.largest;
     // Where the last copies are written the first is found only when asked for.
-    if (!keepLast || choices.stats) stats.largestLine.assign(TextAt(content.data, largestFirst));
+    if (!keepLast || choices.stats)
+      stats.largestLine.assign(TextAt(content.data, tally.largestFirst));
   }
 
   OutputStage stage(job, content.like, content.encoding, content.ends.written, outcome);
@@ -217,12 +273,12 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
     constexpr uint64_t kAhead = 16;
     for (uint64_t r = 0; r < written; ++r) {
       if (r + kAhead < written) __builtin_prefetch(content.data + refs[r + kAhead].at);
-      AppendWritten(stage, choices.counts, refs[r].key, TextAt(content.data, refs[r].at));
+      AppendWritten(stage, choices.counts, refs[r].key, content.data + refs[r].at);
     }
   }
   if (removed) {
     for (uint64_t r = 0; r < written; ++r) removedPlaces->Clear(refs[r].at);
-    removedPlaces->ForEach([&](uint64_t at) { removed->AppendLine(TextAt(content.data, at)); });
+    removedPlaces->ForEach([&](uint64_t at) { removed->AppendLineAt(content.data + at); });
   }
   stage.Finish();
 }

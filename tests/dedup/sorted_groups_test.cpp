@@ -1,0 +1,99 @@
+// Runs whose keys are the lines' own bytes, grouped by the engine's sort: the
+// runs of equal lines are collected on several threads, each over a stretch of
+// the sorted lines, and must come out as on one. Expected bytes are spelled out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_file_system.h"
+#include "run_dedup.h"
+#include "run_log.h"
+
+namespace chenglan {
+namespace {
+
+using testing::Answer;
+
+// Lines prefix + 000 ... prefix + (n - 1), once each, in the given order.
+std::string Numbered(const std::string& prefix, int n, bool descending = false) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) {
+    const int k = descending ? n - 1 - i : i;
+    const std::string digits = std::to_string(1000 + k).substr(1);
+    lines += prefix + digits + "\n";
+  }
+  return lines;
+}
+
+std::string Repeated(const std::string& line, int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) lines += line + "\n";
+  return lines;
+}
+
+// What -c writes for lines prefix + 000 ... in descending order, one copy each.
+std::string CountedOnce(const std::string& prefix, int n) {
+  std::string lines;
+  for (int i = n - 1; i >= 0; --i)
+    lines += "1\t" + prefix + std::to_string(1000 + i).substr(1) + "\n";
+  return lines;
+}
+
+TEST(SortedGroups, RunsCollectedOnSeveralThreadsAsOnOne) {
+  struct Case {
+    std::string name;
+    std::string input;
+    GroupFilter filter;
+    bool skipEmpty;
+    std::string output;
+    uint64_t distinct, largestGroup, emptyDropped;
+    std::string largestLine;
+  } cases[] = {
+      // Sorted: z z z, c049 ... c000, a a a; a stretch ends among the c lines.
+      // The largest groups tie: a's first copy comes first.
+      {"largest groups tied in different stretches",
+       Repeated("a", 3) + Numbered("c", 50) + Repeated("z", 3), GroupFilter::All, false,
+       "3\tz\n" + CountedOnce("c", 50) + "3\ta\n", 52, 3, 0, "a"},
+      {"only the repeated, brought together from every stretch",
+       Repeated("a", 3) + Numbered("c", 50) + Repeated("z", 3), GroupFilter::Repeated, false,
+       "3\tz\n3\ta\n", 52, 3, 0, "a"},
+      {"only the unique", Repeated("a", 3) + Numbered("c", 50, true) + Repeated("z", 3),
+       GroupFilter::Unique, false, CountedOnce("c", 50), 52, 3, 0, "a"},
+      // A run across every place where a stretch would end: it stays whole.
+      {"one run longer than the stretches",
+       Numbered("b", 20) + Repeated("m", 1000) + Numbered("n", 20), GroupFilter::All, false,
+       CountedOnce("n", 20) + "1000\tm\n" + CountedOnce("b", 20), 41, 1000, 0, "m"},
+      // Empty lines sort last: dropped in the last stretch.
+      {"empty lines dropped", Repeated("", 5) + Numbered("c", 40) + Repeated("", 2),
+       GroupFilter::All, true, CountedOnce("c", 40), 40, 1, 7, "c000"},
+      {"every line equal", Repeated("q", 300), GroupFilter::All, false, "300\tq\n", 1, 300, 0, "q"},
+  };
+  for (const Case& c : cases) {
+    for (unsigned threads : {1u, 2u, 3u, 5u}) {
+      SCOPED_TRACE(c.name + ", threads " + std::to_string(threads));
+      testing::MemoryFileSystem files;
+      files.files["in"] = c.input;
+      DedupOptions options{.progress = [](auto, auto) {},
+                           .files = &files,
+                           .outputPath = "out",
+                           .lineEnds = LineEndRule::Lf};
+      options.engine.threads = threads;
+      options.engine.parallelBytes = 1;
+      options.choices.counts = true;
+      options.choices.filter = c.filter;
+      options.choices.matching.skipEmpty = c.skipEmpty;
+      options.choices.stats = true;
+      const DedupOutcome outcome = RunDedup("in", Answer(1), Answer(0), options);
+      ASSERT_EQ(outcome.status, DedupOutcome::Status::Done);
+      EXPECT_EQ(files.files["out"], c.output);
+      EXPECT_EQ(outcome.stats.distinct, c.distinct);
+      EXPECT_EQ(outcome.stats.largestGroup, c.largestGroup);
+      EXPECT_EQ(outcome.stats.largestLine, c.largestLine);
+      EXPECT_EQ(outcome.stats.emptyDropped, c.emptyDropped);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chenglan
