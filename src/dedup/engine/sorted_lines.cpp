@@ -4,10 +4,11 @@
 // 1993; each step and its measured gain is in bench/STEPS.md.
 //
 // 1. Counting distribution (two passes over the content, pieces cut at line
-//    ends and scanned in parallel): every line becomes a 12-byte LineRef, the
-//    first eight bytes of its text as a big-endian key and its offset, dealt
-//    into engine::kBuckets buckets by its first two bytes. This is the radix
-//    sort's first digit, sixteen bits wide.
+//    ends and scanned in parallel): every line becomes a 12-byte LineRef, dealt
+//    into engine::kBuckets buckets by its first two bytes (the radix sort's
+//    first digit, sixteen bits wide), with its offset and the eight bytes of
+//    its text after those two as a big-endian key: the bucket tells the two,
+//    so that texts of up to ten bytes are sorted on their first key.
 // 2. Groups are sorted on eight bytes at a time: a LineRef's key holds the
 //    text's bytes from the group's depth on, so comparing keys compares eight
 //    bytes at once. Lines whose keys tie form a group eight bytes deeper, whose
@@ -48,6 +49,9 @@ using engine::kWholeTextDepth;
 
 // The values of one byte: the digits of a dealing pass.
 constexpr size_t kByteValues = 256;
+// The first bytes of a text, which choose its bucket: its keys begin after them.
+constexpr size_t kBucketBytes = 2;
+static_assert(kBuckets == size_t{1} << (8 * kBucketBytes));
 
 // Lines whose keys agree on everything before depth.
 template <class Offset>
@@ -326,7 +330,7 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   ParallelFor(pieces, [&](size_t p) {
     uint64_t* count = slots[p].data();
     ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
-      ++count[KeyOfBytes(content + begin, std::min<size_t>(end - begin, 2)) >> 48];
+      ++count[KeyOfBytes(content + begin, std::min(end - begin, kBucketBytes)) >> 48];
     });
   });
 
@@ -348,13 +352,17 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   refs_ = reinterpret_cast<Ref*>(block_.Data());
   Ref* refs = refs_;
 
-  // Second pass: each line's first key into its slot; its line end becomes its end.
+  // Second pass: each line's first key into its slot, the bytes after the two
+  // its bucket holds; its line end becomes its end.
   ParallelFor(pieces, [&](size_t p) {
     uint64_t* slot = slots[p].data();
     ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
-      const uint64_t key = KeyOfBytes(content + begin, end - begin);
-      Ref& r = refs[slot[key >> 48]++];
-      r.key = key;
+      const size_t length = end - begin;
+      const auto bucket = static_cast<size_t>(KeyOfBytes(content + begin, length) >> 48);
+      // A text that ends within its bucket's bytes has none after them.
+      const bool ended = (bucket & 0xFF) == 0;
+      Ref& r = refs[slot[bucket]++];
+      r.key = ended ? 0 : KeyOfBytes(content + begin + kBucketBytes, length - kBucketBytes);
       r.at = static_cast<Offset>(begin);
       content[end] = '\0';
     });
@@ -363,7 +371,9 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   slots.shrink_to_fit();
 
   std::vector<Group<Offset>> groups;
-  for (const auto& [begin, end] : buckets) groups.push_back({refs + begin, refs + end, 0});
+  for (const auto& [begin, end] : buckets) {
+    groups.push_back({refs + begin, refs + end, kBucketBytes});
+  }
   GroupSorter<Offset> splitter(content, tuning);
   const size_t automatic =
       threads > 1 ? static_cast<size_t>(std::max<uint64_t>(
