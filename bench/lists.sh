@@ -10,10 +10,15 @@
 # Not run in CI.
 #
 #   bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only] [--in-memory]
+#                       [--before PATH] [--floor]
 #     --other-lines M  the other list has 2 M lines, half of them from the list
 #     --except-only    leaves --intersect and comm -12 out
 #     --in-memory      ours with its own budget (the machine's), not --memory, so
 #                      that it stays in memory; sort keeps -S SIZE
+#     --before PATH    an earlier build of the companion: its --except measured
+#                      just before ours, and its lines checked too
+#     --floor          ours on the list alone, no other list, beside: the sorted
+#                      run that --except cannot go below
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +27,8 @@ other=500000
 memory=2G
 except_only=0
 in_memory=0
+before=""
+floor=0
 while [ $# -gt 0 ]; do
   case $1 in
     --lines) lines=$2; shift ;;
@@ -29,7 +36,9 @@ while [ $# -gt 0 ]; do
     --memory) memory=$2; shift ;;
     --except-only) except_only=1 ;;
     --in-memory) in_memory=1 ;;
-    *) echo "usage: bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only] [--in-memory]" >&2; exit 2 ;;
+    --before) before=$(realpath "$2"); shift ;;
+    --floor) floor=1 ;;
+    *) echo "usage: bash bench/lists.sh [--lines N] [--other-lines M] [--memory SIZE] [--except-only] [--in-memory] [--before PATH] [--floor]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -84,6 +93,13 @@ export LC_ALL=C
 ours_memory="--memory $memory"
 [ "$in_memory" = 1 ] && ours_memory=""
 ours="'$cli' -q $ours_memory --line-ends lf --temp-dir '$data/tmp'"
+if [ "$floor" = 1 ]; then
+  measure "ours, no other list" "$ours -o '$data/ours-alone' '$all'"
+  rm -f "$data/ours-alone"
+fi
+if [ -n "$before" ]; then
+  measure "earlier build --except" "'$before' -q $ours_memory --line-ends lf --temp-dir '$data/tmp' --except '$used' -o '$data/before-except' '$all'"
+fi
 sorts="sort -u -S $memory -T '$data/tmp' '$all' >'$data/a' && sort -u -S $memory -T '$data/tmp' '$used' >'$data/b'"
 measure "ours --except" "$ours --except '$used' -o '$data/ours-except' '$all'"
 measure "sort -u both, comm -23" "$sorts && comm -23 '$data/a' '$data/b' >'$data/theirs-except'"
@@ -101,5 +117,9 @@ for what in $whats; do
   tac "$data/theirs-$what" | cmp -s - "$data/ours-$what" ||
     { echo "the outputs of $what differ" >&2; exit 1; }
 done
+if [ -n "$before" ]; then
+  cmp -s "$data/before-except" "$data/ours-except" ||
+    { echo "the earlier build's --except differs" >&2; exit 1; }
+fi
 echo "same lines"
-rm -f "$data"/ours-* "$data"/theirs-*
+rm -f "$data"/ours-* "$data"/theirs-* "$data"/before-*
