@@ -610,6 +610,14 @@ TEST(ChoicesAgainstModel, ListsWhoseKeysGrowWhenBroughtOverFitEveryBudget) {
         false,
         true},
        euros},
+      // Named GBK, a list behind a UTF-16 mark is decoded, then read as GBK: its
+      // units (no LF among them) become ideographs of three bytes, each a GBK byte.
+      {{"ASCII inputs, lists named GBK, a UTF-16 list of euro signs",
+        {"i\r\n"},
+        false,
+        false,
+        ListEncoding::Gbk},
+       std::string("\xFF\xFE\r\n\xB3\xCE\xE1\xB0\r\n\xC8\xA5\xD6\xD8\r\ncherry\r\n")},
   };
   std::vector<ModelRunCase> runs;
   for (const Row& row : rows) {

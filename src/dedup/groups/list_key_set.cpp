@@ -33,7 +33,8 @@ uint64_t ListKeySet::ArenaBytes(uint64_t form, uint64_t lines, const InputSides&
       bytes += form + form / 2 + 1 + lines;
     }
   }
-  if (sides.gbk && mayBeOther) bytes += form + lines;
+  // A list in UTF-16's form is copied to the GBK side whatever it is folded as.
+  if (sides.gbk && (mayBeOther || listInForm)) bytes += form + lines;
   return bytes;
 }
 

@@ -29,14 +29,16 @@ struct ListSize {
   uint64_t lines = 1;  // at most
 };
 
-uint64_t CostOf(const ListSize& list, bool mayBeGbk, bool mayBeOther, const InputSides& sides) {
+uint64_t CostOf(const ListSize& list, bool mayBeGbk, bool mayBeOther, bool namedGbk,
+                const InputSides& sides) {
   const unsigned sideCount = sides.Both() ? 2 : 1;
   // UTF-16 in its form takes up to three bytes for two; both while it is decoded.
   const uint64_t form = list.inForm ? list.bytes / 2 * 3 : list.bytes;
+  // A list behind a UTF-16 mark is read as GBK only when GBK is named.
+  const bool gbk = list.inForm ? namedGbk : mayBeGbk;
   return form + kContentPadding + (list.inForm ? list.bytes : 0) +
          ListKeySet::SlotBytes(list.lines, sideCount) +
-         ListKeySet::ArenaBytes(form, list.lines, sides, mayBeGbk && !list.inForm, mayBeOther,
-                                list.inForm);
+         ListKeySet::ArenaBytes(form, list.lines, sides, gbk, mayBeOther, list.inForm);
 }
 
 }  // namespace
@@ -67,7 +69,9 @@ uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides
   }
   auto total = [&] {
     uint64_t cost = 0;
-    for (const ListSize& size : sizes) cost += CostOf(size, mayBeGbk, mayBeOther, sides);
+    for (const ListSize& size : sizes) {
+      cost += CostOf(size, mayBeGbk, mayBeOther, named == ListEncoding::Gbk, sides);
+    }
     return cost;
   };
   uint64_t cost = total();
