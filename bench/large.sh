@@ -27,24 +27,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j2 --target chenglan-dedup-cli chenglan-bench-generate >/dev/null
-cli=$PWD/build/linux/src/cli/chenglan-dedup-cli
-generate=$PWD/build/linux/bench/chenglan-bench-generate
+source bench/keyword_lists.sh
 data=bench/data/large
 mkdir -p "$data/tmp"
 report=bench/LARGE.md
-
-# The keyword list with LF ends, which both programs cut alike.
-ensure_list() {
-  local n=$1 file=$data/keywords-$1.lf
-  if [ ! -s "$file" ]; then
-    echo "generating $file" >&2
-    "$generate" keywords "$n" "$data/crlf.part"
-    tr -d '\r' <"$data/crlf.part" >"$file.part" && rm "$data/crlf.part" && mv "$file.part" "$file"
-  fi
-  echo "$file"
-}
 
 used_kb() { df --output=used -k "$data/tmp" | tail -1; }
 
@@ -77,8 +63,8 @@ measure() {
   echo "$name $wall $((rss / 1024)) $(((peak - base) / 1024)) ${merge:-–} ${cpu_at_merge:-–} $user $sys"
 }
 
-big=$(ensure_list "$lines")
-small=$(ensure_list "$small_lines")
+big=$(keyword_list "$data" "$lines")
+small=$(keyword_list "$data" "$small_lines")
 size_mb=$(( $(stat -c %s "$big") / 1048576 ))
 small_mb=$(( $(stat -c %s "$small") / 1048576 ))
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -43,27 +43,16 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-cmake --build --preset linux -j2 --target chenglan-dedup-cli chenglan-bench-generate >/dev/null
-cli=$PWD/build/linux/src/cli/chenglan-dedup-cli
-generate=$PWD/build/linux/bench/chenglan-bench-generate
+source bench/keyword_lists.sh
 data=bench/data/lists
 mkdir -p "$data/tmp"
 
-lf_list() {
-  local n=$1 file=$data/keywords-$1.lf
-  if [ ! -s "$file" ]; then
-    "$generate" keywords "$n" "$data/crlf.part"
-    tr -d '\r' <"$data/crlf.part" >"$file.part" && rm "$data/crlf.part" && mv "$file.part" "$file"
-  fi
-  echo "$file"
-}
-
-all=$(lf_list "$lines")
+all=$(keyword_list "$data" "$lines")
 # The other list: every other line of a generated list twice its size (drawn
 # from the same words, so many are in the first list), and lines of its own.
 used=$data/used-$other.lf
 if [ ! -s "$used" ]; then
-  small=$(lf_list "$((other * 2))")
+  small=$(keyword_list "$data" "$((other * 2))")
   awk 'NR % 2 == 0 { print; next } { print "not-in-the-list-" NR }' "$small" >"$used"
 fi
 

@@ -31,24 +31,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j2 --target chenglan-dedup-cli chenglan-bench-generate >/dev/null
-cli=$PWD/build/linux/src/cli/chenglan-dedup-cli
-generate=$PWD/build/linux/bench/chenglan-bench-generate
+source bench/keyword_lists.sh
 data=bench/data/orders
 mkdir -p "$data/tmp"
 report=bench/ORDERS.md
-
-# The keyword list of n lines with LF ends, which every program here cuts alike.
-ensure_list() {
-  local n=$1 file=$data/keywords-$1.lf
-  if [ ! -s "$file" ]; then
-    echo "generating $file" >&2
-    "$generate" keywords "$n" "$data/crlf.part"
-    tr -d '\r' <"$data/crlf.part" >"$file.part" && rm "$data/crlf.part" && mv "$file.part" "$file"
-  fi
-  echo "$file"
-}
 
 # measure NAME COMMAND...: "NAME wall-seconds peak-MiB user-seconds system-seconds".
 measure() {
@@ -63,7 +49,7 @@ measure() {
 normal_counts() { LC_ALL=C sort "$1"; }
 uniq_counts() { sed -E 's/^ *([0-9]+) /\1\t/' "$1" | LC_ALL=C sort; }
 
-list=$(ensure_list "$lines")
+list=$(keyword_list "$data" "$lines")
 list_mb=$(( $(stat -c %s "$list") / 1048576 ))
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
@@ -83,7 +69,7 @@ checks+=("-c and sort | uniq -c: $same_counts counts per line")
 rm -f "$data/count.txt" "$data/uniq.txt"
 
 if [ "$large_lines" != 0 ]; then
-  large=$(ensure_list "$large_lines")
+  large=$(keyword_list "$data" "$large_lines")
   large_mb=$(( $(stat -c %s "$large") / 1048576 ))
   rows+=("$(measure "sorted-$memory" "$cli" -q --line-ends lf --memory "$memory" --temp-dir "$data/tmp" -o "$data/large-sorted.txt" "$large")")
   rows+=("$(measure "first-$memory" "$cli" -q --line-ends lf --order first --memory "$memory" --temp-dir "$data/tmp" -o "$data/large-first.txt" "$large")")
