@@ -78,6 +78,11 @@ void OutputStage::Flush() {
 
 void OutputStage::Commit() {
   if (!flushed_) return Failed(flushError_);
+  // All on disk before any moves: only a move itself can fail once one is made.
+  for (auto& file : also_) {
+    if (!file->Ready()) return Failed(file->Error());
+  }
+  if (!output_->Ready()) return Failed(output_->Error());
   for (auto& file : also_) {
     if (!file->Commit()) return Failed(file->Error());
   }

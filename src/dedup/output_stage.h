@@ -39,6 +39,8 @@ class OutputFile {
   void AppendPart(std::string_view part) { out_.AppendPart(part); }
   // Writes out what is held; false when a write failed (Error says why).
   bool Flush() { return out_.Finish(); }
+  // After Flush: the file on disk and its target checked, ready to be moved.
+  bool Ready() { return file_->Ready(); }
   // After Flush: the file moved over its target.
   bool Commit() { return file_->Commit(); }
   std::string Error() const { return file_->Error(); }

@@ -123,15 +123,22 @@ TEST(GroupsRemovedFile, WrittenBesideTheOutputAndNothingElseLeft) {
   EXPECT_EQ(testing::NamesIn(dir.Dir()), names);
 }
 
-// A file system whose replacement for one path fails its writes, as a full
-// disk would.
-class FailingWrites final : public ForwardingFileSystem {
+// A file system that turns against the replacement of one path: its writes
+// fail, as on a full disk; or its target is made a folder once it is begun, as
+// another program sharing the disk may, so that it can only fail at its end.
+class HostileFiles final : public ForwardingFileSystem {
  public:
-  explicit FailingWrites(std::string path) : path_(std::move(path)) {}
+  enum class Turn { WritesFail, TargetBecomesAFolder };
+  HostileFiles(std::string path, Turn turn) : path_(std::move(path)), turn_(turn) {}
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
                                                 std::string& error) override {
     auto file = ForwardingFileSystem::BeginReplace(path, like, error);
     if (!file || path != path_) return file;
+    if (turn_ == Turn::TargetBecomesAFolder) {
+      std::filesystem::remove(path);
+      std::filesystem::create_directory(path);
+      return file;
+    }
     class Failing final : public ReplacementFile {
      public:
       explicit Failing(std::unique_ptr<ReplacementFile> inner) : inner_(std::move(inner)) {}
@@ -147,18 +154,45 @@ class FailingWrites final : public ForwardingFileSystem {
 
  private:
   std::string path_;
+  Turn turn_;
 };
 
 TEST(GroupsRemovedFile, EarlierFilesKeptOnEveryFailure) {
+  using Turn = HostileFiles::Turn;
   struct Case {
     std::string name;
     std::vector<std::string> inputs;
-    std::string failing;  // the file whose writes fail, if any
+    std::string failing;  // the file turned against, if any
+    Turn turn;
     DedupOutcome::Status status;
   } cases[] = {
-      {"an unreadable second input", {"in", "missing"}, "", DedupOutcome::Status::ReadFailed},
-      {"the removed lines cannot be written", {"in"}, "removed", DedupOutcome::Status::WriteFailed},
-      {"the output cannot be written", {"in"}, "out", DedupOutcome::Status::WriteFailed},
+      {"an unreadable second input",
+       {"in", "missing"},
+       "",
+       Turn::WritesFail,
+       DedupOutcome::Status::ReadFailed},
+      {"the removed lines cannot be written",
+       {"in"},
+       "removed",
+       Turn::WritesFail,
+       DedupOutcome::Status::WriteFailed},
+      {"the output cannot be written",
+       {"in"},
+       "out",
+       Turn::WritesFail,
+       DedupOutcome::Status::WriteFailed},
+      // Found only when the files are moved: the removed lines, whole and
+      // ready first, must not be moved over the earlier ones alone.
+      {"the output's target becomes a folder",
+       {"in"},
+       "out",
+       Turn::TargetBecomesAFolder,
+       DedupOutcome::Status::WriteFailed},
+      {"the removed file's target becomes a folder",
+       {"in"},
+       "removed",
+       Turn::TargetBecomesAFolder,
+       DedupOutcome::Status::WriteFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,14 +202,19 @@ TEST(GroupsRemovedFile, EarlierFilesKeptOnEveryFailure) {
     WriteFile(dir.Path("removed"), "earlier removed");
     std::vector<std::string> paths;
     for (const std::string& name : c.inputs) paths.push_back(dir.Path(name));
-    FailingWrites files(c.failing.empty() ? "" : dir.Path(c.failing));
+    HostileFiles files(c.failing.empty() ? "" : dir.Path(c.failing), c.turn);
     ProgressRecorder log;
     DedupOptions options = WithRemoved(log, dir.Path("out"), dir.Path("removed"));
     options.files = &files;
     const DedupOutcome outcome = RunDedupUnion(paths, Answer(1), Answer(0), options);
     EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(ReadFile(dir.Path("out")), "earlier");
-    EXPECT_EQ(ReadFile(dir.Path("removed")), "earlier removed");
+    const bool folder = c.turn == Turn::TargetBecomesAFolder;
+    if (!folder || c.failing != "out") EXPECT_EQ(ReadFile(dir.Path("out")), "earlier");
+    if (!folder || c.failing != "removed") {
+      EXPECT_EQ(ReadFile(dir.Path("removed")), "earlier removed");
+    }
+    if (folder) EXPECT_TRUE(std::filesystem::is_empty(dir.Path(c.failing)));
+    // No file made on the way is left.
     const std::vector<std::string> names = {"in", "out", "removed"};
     EXPECT_EQ(testing::NamesIn(dir.Dir()), names);
   }

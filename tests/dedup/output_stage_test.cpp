@@ -18,10 +18,10 @@ using testing::MemoryFileSystem;
 using testing::ProgressRecorder;
 
 // Replacement files of one name that fail at their first write after the
-// mark, or at their commit.
+// mark, when made ready (flushed to disk), or at their move.
 class FailingFiles final : public ForwardingFileSystem {
  public:
-  enum class At { Nothing, Write, Commit };
+  enum class At { Nothing, Write, Ready, Commit };
   FailingFiles(FileSystem& inner, std::string path, At at)
       : ForwardingFileSystem(&inner), path_(std::move(path)), at_(at) {}
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
@@ -39,7 +39,8 @@ class FailingFiles final : public ForwardingFileSystem {
       if (at_ == At::Write && ++writes_ > 1) return false;
       return file_->Write(bytes);
     }
-    bool Commit() override { return at_ != At::Commit && file_->Commit(); }
+    bool Ready() override { return at_ != At::Ready && file_->Ready(); }
+    bool Commit() override { return at_ != At::Commit && Ready() && file_->Commit(); }
     std::string Error() const override { return "disk full"; }
 
    private:
@@ -63,6 +64,8 @@ TEST(OutputStage, AReportFileBesideTheOutputLandsWithItOrNeitherChanges) {
       {"both written", "", At::Nothing, true},
       {"the report's write fails", "removed.txt", At::Write, false},
       {"the output's write fails", "out.txt", At::Write, false},
+      {"the report cannot be flushed to disk", "removed.txt", At::Ready, false},
+      {"the output cannot be flushed to disk", "out.txt", At::Ready, false},
       {"the output's move fails", "out.txt", At::Commit, false},
   };
   for (const Case& c : cases) {
@@ -112,7 +115,8 @@ TEST(OutputStage, AReportFileBesideTheOutputLandsWithItOrNeitherChanges) {
       EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
       EXPECT_EQ(outcome.error, "disk full");
       EXPECT_EQ(memory.files["out.txt"], "earlier");
-      // The report moves first: only the output's own move can leave it moved.
+      // The report moves first, once both are on disk: only the output's own
+      // move can leave it moved.
       if (c.at != At::Commit) {
         EXPECT_EQ(memory.files["removed.txt"], "earlier too");
       }

@@ -37,6 +37,11 @@ class ReplacementFile {
  public:
   virtual ~ReplacementFile() = default;
   virtual bool Write(std::string_view bytes) = 0;
+  // What Commit does before the move, all that may fail but the move itself:
+  // flushed to disk, the target checked. Files that land together are each
+  // made ready before any moves, so that a failure leaves every target as it
+  // was. Commit makes it ready itself when it is not.
+  virtual bool Ready() { return true; }
   // Flushes to disk, closes and renames over the target.
   virtual bool Commit() = 0;
   // Why the last Write or Commit failed, for people.

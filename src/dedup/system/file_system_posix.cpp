@@ -84,7 +84,8 @@ class PosixReplacement final : public ReplacementFile {
     }
     return true;
   }
-  bool Commit() override {
+  bool Ready() override {
+    if (ready_) return true;
     if (::fsync(fd_) != 0 && errno != EINVAL) return Fail("cannot flush", errno);
     // The mode of the file it replaces, else the input's; private when neither is known.
     uint32_t permissions = like_.known ? like_.permissions : 0600;
@@ -97,6 +98,11 @@ class PosixReplacement final : public ReplacementFile {
     if (::fchmod(fd_, static_cast<mode_t>(permissions)) != 0)
       return Fail("cannot set the mode of", errno);
     if (temp_.empty() && !LinkIntoFolder()) return false;
+    ready_ = true;
+    return true;
+  }
+  bool Commit() override {
+    if (!Ready()) return false;
     if (::renameat(folder_, temp_.c_str(), folder_, place_.name.c_str()) != 0)
       return Fail("cannot replace", errno);
     committed_ = true;
@@ -147,6 +153,7 @@ class PosixReplacement final : public ReplacementFile {
   TemporaryWatch* watch_;
   int token_;
   bool committed_ = false;
+  bool ready_ = false;
 };
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {

@@ -100,7 +100,13 @@ class Win32Replacement final : public ReplacementFile {
     }
     return true;
   }
-  bool Commit() override {
+  bool Ready() override {
+    if (ready_) return true;
+    const DWORD attributes = GetFileAttributesW(WideName(target_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error_ = "cannot write " + target_ + ": it is a directory";
+      return false;
+    }
     if (!FlushFileBuffers(h_)) {
       error_ = Reason("cannot flush", target_, GetLastError());
       return false;
@@ -113,11 +119,11 @@ class Win32Replacement final : public ReplacementFile {
     }
     CloseHandle(h_);
     h_ = INVALID_HANDLE_VALUE;
-    const DWORD attributes = GetFileAttributesW(WideName(target_).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error_ = "cannot write " + target_ + ": it is a directory";
-      return false;
-    }
+    ready_ = true;
+    return true;
+  }
+  bool Commit() override {
+    if (!Ready()) return false;
     if (!MoveFileExW(WideName(temp_).c_str(), WideName(target_).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       error_ = Reason("cannot replace", target_, GetLastError());
@@ -139,6 +145,7 @@ class Win32Replacement final : public ReplacementFile {
   TemporaryWatch* watch_;
   int token_;
   bool committed_ = false;
+  bool ready_ = false;
 };
 
 class Win32Input final : public InputFile {

@@ -87,6 +87,7 @@ class Utf16File final : public ReplacementFile {
     encoder_.Encode(bytes.substr(tailEnd), units_);
     return file_->Write(units_);
   }
+  bool Ready() override { return file_->Ready(); }
   bool Commit() override { return file_->Commit(); }
   std::string Error() const override { return file_->Error(); }
 
