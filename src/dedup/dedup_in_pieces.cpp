@@ -91,7 +91,7 @@ class PiecesDedup {
       // The whole file in one piece after all (its lines are long): as in memory.
       slots[1] = PieceSlot();
       SortAndWriteInMemory(slots[0].block.Data(), slots[0].size, input_.Encoding(),
-                           {end_, Written()}, job_, input_.Like(), outcome_);
+                           {end_, Written()}, job_, input_.Like(), outcome_, input_.Units());
       return;
     }
     scratch_ = job_.files.CreateScratch(folder_, outcome_.error);
@@ -231,7 +231,7 @@ class PiecesDedup {
     // gives): a button changed during the merge does not count. Both modes
     // give the same bytes, so only an output left empty (neither checked)
     // could differ from asking after the sort.
-    OutputStage stage(job_, input_.Like(), input_.Encoding(), written_, outcome_);
+    OutputStage stage(job_, input_.Like(), input_.Encoding(), written_, outcome_, input_.Units());
     const int mode = stage.AskMode();
     if (!stage.Open()) return;
     uint64_t distinct = 0;
@@ -288,6 +288,10 @@ class PiecesDedup {
 }  // namespace
 
 void DedupInPieces(FormStream& input, uint64_t budget, const Job& job, DedupOutcome& outcome) {
+  // Its lines only go to sorted runs and back to UTF-16: in the packed form,
+  // whose ideographs take the two bytes of GBK's, so that UTF-16 lists make
+  // as few and as short runs as GBK lists.
+  input.PackUtf16();
   PiecesDedup(input, budget, job, outcome).Go();
 }
 

@@ -41,10 +41,11 @@ std::unique_ptr<InputFile> OpenRunInput(const Job& job, const std::string& path,
                                         bool& writeFailed);
 
 // Sorts the lines of data (size bytes followed by the engine's padding, in
-// the encoding's sortable form) and writes the output: the run from "排序完毕"
-// to its last line.
+// the encoding's sortable form, UTF-16 units in units) and writes the output:
+// the run from "排序完毕" to its last line.
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnds ends,
-                          const Job& job, const FileIdentity& like, DedupOutcome& outcome);
+                          const Job& job, const FileIdentity& like, DedupOutcome& outcome,
+                          UnitForm units = UnitForm::Utf8Shaped);
 
 // What sorting size bytes of the given lines in memory costs; a content has
 // at most size + 1 lines (each LF may end one).

@@ -97,7 +97,8 @@ bool FormStream::ReadHead() {
   inputEncoding_ = DetectEncoding(seen, told_);
   const std::string_view rest = seen.substr(MarkOf(inputEncoding_).size());
   if (IsUtf16(inputEncoding_)) {
-    decoder_ = std::make_unique<Utf16Decoder>(inputEncoding_ == TextEncoding::Utf16Be);
+    decoder_ =
+        std::make_unique<Utf16Decoder>(inputEncoding_ == TextEncoding::Utf16Be, true, unitForm_);
     char form[Utf16Decoder::MaxFormSize(1)];
     const size_t n = decoder_->Decode(rest.data(), rest.size(), form);
     Emitted(form, n);
@@ -117,6 +118,13 @@ bool FormStream::Begin() {
 uint64_t FormStream::FormBound() const {
   const uint64_t after = told_ - std::min<uint64_t>(told_, MarkOf(inputEncoding_).size());
   return IsUtf16(inputEncoding_) ? Utf16Decoder::MaxFormSize(after) : after;
+}
+
+bool FormStream::PackUtf16() {
+  if (given_ != 0 || !pending_.empty()) return unitForm_ == UnitForm::Packed;
+  unitForm_ = UnitForm::Packed;
+  if (decoder_) decoder_->SetForm(unitForm_);
+  return true;
 }
 
 uint64_t FormStream::LinesBound() const {
@@ -146,6 +154,7 @@ void FormStream::Emitted(const char* form, size_t n) {
   lastTwo_[0] = n >= 2 ? form[n - 2] : lastTwo_[1];
   lastTwo_[1] = form[n - 1];
   inputForm_ += n;
+  given_ += n;
 }
 
 size_t FormStream::Produce(char* out, size_t n) {
@@ -210,6 +219,11 @@ size_t FormStream::Decode(const char* bytes, size_t n, char* out, int64_t* next)
   const size_t lead = decoder_->Carrying() ? 1 : 0;
   const size_t split = n / 2 + ((n / 2 - lead) % 2);
   const size_t tailEnd = split + (n - split) / 2 * 2;
+  const bool packed = unitForm_ == UnitForm::Packed;
+  if (packed && sideSize_ < n - split) {
+    side_.reset(new char[static_cast<size_t>(Utf16Decoder::MaxFormSize(n - split))]);
+    sideSize_ = n - split;
+  }
   const Utf16Decoder before = *decoder_;  // as it stands before the first half
   size_t head = 0, tail = 0;
   ParallelFor(2, [&](size_t i) {
@@ -217,11 +231,14 @@ size_t FormStream::Decode(const char* bytes, size_t n, char* out, int64_t* next)
       if (next) *next = ReadRaw(ahead_.get(), kRawChunk);
       head = decoder_->Decode(bytes, split, out);
     } else {
-      const auto at = static_cast<size_t>(before.DecodedSize(bytes, split));
-      Utf16Decoder second(inputEncoding_ == TextEncoding::Utf16Be);
-      tail = second.Decode(bytes + split, tailEnd - split, out + at);
+      // The packed form's size is not counted ahead: its second half goes
+      // beside and is moved after the first.
+      char* to = packed ? side_.get() : out + static_cast<size_t>(before.DecodedSize(bytes, split));
+      Utf16Decoder second(inputEncoding_ == TextEncoding::Utf16Be, true, unitForm_);
+      tail = second.Decode(bytes + split, tailEnd - split, to);
     }
   });
+  if (packed) std::memcpy(out + head, side_.get(), tail);
   decoder_->Decode(bytes + tailEnd, n - tailEnd, out + head + tail);
   return head + tail;
 }

@@ -59,6 +59,13 @@ class FormStream final : public InputFile {
   const FileIdentity& Like() const { return like_; }
   uint64_t BytesRead() const { return read_; }
 
+  // UTF-16 inputs from now on in the packed form (text/packed_units.h), for
+  // a run whose lines only go to sorted runs and back to UTF-16; only while
+  // no form has been given. Whether it is taken.
+  bool PackUtf16();
+  // The form UTF-16 inputs are given in.
+  UnitForm Units() const { return unitForm_; }
+
  private:
   bool Fail(Failure failure, const std::string& path, std::string error);
   bool OpenNext();
@@ -98,6 +105,10 @@ class FormStream final : public InputFile {
   std::unique_ptr<char[]> raw_;    // UTF-16 bytes on their way to the form
   size_t rawAt_ = 0, rawEnd_ = 0;  // those read and not yet decoded (none at the end)
   std::unique_ptr<char[]> ahead_;  // the next bytes, read while these are decoded
+  UnitForm unitForm_ = UnitForm::Utf8Shaped;
+  std::unique_ptr<char[]> side_;  // the packed form of a second half, before its place is known
+  size_t sideSize_ = 0;           // the input bytes it has room for
+  uint64_t given_ = 0;            // form bytes of all inputs
 
   TextEncoding encoding_ = TextEncoding::Bytes;
   bool linesSeen_ = false, markSeen_ = false;

@@ -6,7 +6,7 @@ namespace chenglan {
 
 std::unique_ptr<OutputFile> OutputFile::Open(const Job& job, const std::string& path,
                                              const FileIdentity& like, TextEncoding encoding,
-                                             LineEnd end, std::string& error) {
+                                             LineEnd end, std::string& error, UnitForm units) {
   auto file = job.IsStandard(path) ? job.files.OpenStandardOutput(error)
                                    : job.files.BeginReplace(path, like, error);
   if (!file) return nullptr;
@@ -15,13 +15,19 @@ std::unique_ptr<OutputFile> OutputFile::Open(const Job& job, const std::string& 
     error = file->Error();
     return nullptr;  // gone with its temporary file
   }
-  if (IsUtf16(encoding)) file = Utf16Output(std::move(file), encoding == TextEncoding::Utf16Be);
+  if (IsUtf16(encoding))
+    file = Utf16Output(std::move(file), encoding == TextEncoding::Utf16Be, units);
   return std::unique_ptr<OutputFile>(new OutputFile(std::move(file), end));
 }
 
 OutputStage::OutputStage(const Job& job, const FileIdentity& like, TextEncoding encoding,
-                         LineEnd written, DedupOutcome& outcome)
-    : job_(job), like_(like), encoding_(encoding), written_(written), outcome_(outcome) {}
+                         LineEnd written, DedupOutcome& outcome, UnitForm units)
+    : job_(job),
+      like_(like),
+      encoding_(encoding),
+      units_(units),
+      written_(written),
+      outcome_(outcome) {}
 
 int OutputStage::AskMode() {
   if (mode_ < 0) mode_ = job_.mode1Query() == 1 ? 1 : (job_.mode2Query() == 1 ? 2 : 0);
@@ -42,13 +48,14 @@ void OutputStage::Report(uint64_t lines, uint64_t duplicates) {
 }
 
 bool OutputStage::Open() {
-  output_ = OutputFile::Open(job_, outcome_.outputPath, like_, encoding_, written_, outcome_.error);
+  output_ = OutputFile::Open(job_, outcome_.outputPath, like_, encoding_, written_, outcome_.error,
+                             units_);
   if (!output_) WriteFailed(job_, outcome_);
   return output_ != nullptr;
 }
 
 OutputFile* OutputStage::OpenAlso(const std::string& path) {
-  auto file = OutputFile::Open(job_, path, like_, encoding_, written_, outcome_.error);
+  auto file = OutputFile::Open(job_, path, like_, encoding_, written_, outcome_.error, units_);
   if (!file) {
     WriteFailed(job_, outcome_);
     return nullptr;

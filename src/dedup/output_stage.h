@@ -25,9 +25,11 @@ class OutputFile {
  public:
   // Null with error set when the file cannot be had. like: the file whose
   // permission bits a new target takes.
+  // units: the form UTF-16 lines are written in.
   static std::unique_ptr<OutputFile> Open(const Job& job, const std::string& path,
                                           const FileIdentity& like, TextEncoding encoding,
-                                          LineEnd end, std::string& error);
+                                          LineEnd end, std::string& error,
+                                          UnitForm units = UnitForm::Utf8Shaped);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -55,9 +57,9 @@ class OutputFile {
 class OutputStage {
  public:
   // written: what ends each line of the output; like: the file whose
-  // permission bits a new output takes.
+  // permission bits a new output takes; units: the form UTF-16 lines come in.
   OutputStage(const Job& job, const FileIdentity& like, TextEncoding encoding, LineEnd written,
-              DedupOutcome& outcome);
+              DedupOutcome& outcome, UnitForm units = UnitForm::Utf8Shaped);
 
   // The mode as the radio buttons stand at the first asking: 1, 2, or 0 for
   // neither (an empty output). Later askings give the same.
@@ -109,6 +111,7 @@ class OutputStage {
   const Job& job_;
   const FileIdentity& like_;
   TextEncoding encoding_;
+  UnitForm units_;
   LineEnd written_;
   DedupOutcome& outcome_;
   int mode_ = -1;  // not asked yet

@@ -73,13 +73,13 @@ LargeBlock PaddedBlock(uint64_t size) {
 
 template <class Offset>
 void SortAndWrite(char* data, size_t size, TextEncoding encoding, LineEnds ends, const Job& job,
-                  const FileIdentity& like, DedupOutcome& outcome) {
+                  const FileIdentity& like, DedupOutcome& outcome, UnitForm units) {
   const ProgressMeter& meter = job.options.meter;
   if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
   // Lines stay places in the content, which therefore lives until the output is written.
   const SortedLines<Offset> lines(data, size, job.options.engine, ends.cut);
   if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
-  OutputStage stage(job, like, encoding, ends.written, outcome);
+  OutputStage stage(job, like, encoding, ends.written, outcome, units);
   stage.Report(lines.Count(), lines.Duplicates());
   // Streamed to a file of its own beside the output; moved over it only when whole.
   if (!stage.Open()) return;
@@ -192,9 +192,10 @@ DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string
 }  // namespace
 
 void SortAndWriteInMemory(char* data, size_t size, TextEncoding encoding, LineEnds ends,
-                          const Job& job, const FileIdentity& like, DedupOutcome& outcome) {
+                          const Job& job, const FileIdentity& like, DedupOutcome& outcome,
+                          UnitForm units) {
   WithOffsetFor(size, [&](auto offset) {
-    SortAndWrite<decltype(offset)>(data, size, encoding, ends, job, like, outcome);
+    SortAndWrite<decltype(offset)>(data, size, encoding, ends, job, like, outcome, units);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "run_dedup.h"
 #include "run_log.h"
 #include "temp_dir.h"
+#include "text/packed_units.h"
 #include "text/text_encoding.h"
 #include "utf16_bytes.h"
 
@@ -266,7 +267,18 @@ TEST(TextEncoding, UnitsCutBetweenReadsAndFilesThatLieAboutTheirSize) {
   }
 }
 
-// A list is read once, into the reader's memory, as the form the engine sorts:
+// The packed form of units, unit by unit.
+std::string PackedOf(const std::u16string& units) {
+  std::string form;
+  for (const char16_t u : units) {
+    char bytes[3];
+    form.append(bytes, packed::PutUnit(u, bytes));
+  }
+  return form;
+}
+
+// A list is read once, into the reader's memory, as the form the engine sorts
+// (or, asked before the first read, the packed form that runs in pieces sort):
 // the mark taken off, UTF-16 decoded on the way, whatever room each read has
 // and however few bytes the file gives at a time (a code unit's bytes, and
 // its form, cut between two reads too), on one thread or two (where the next
@@ -275,45 +287,63 @@ TEST(TextEncoding, UTF16IsDecodedAsItIsReadIntoTheReadersMemory) {
   const std::u16string text = u"中\r\nab\u0D0A\u00E9z\r\n\U0001F600yy\n";
   const std::string form =
       "\xE4\xB8\xAD\r\nab\xE0\xB4\x8A\xC3\xA9z\r\n\xED\xA0\xBD\xED\xB8\x80yy\n";
+  // Long enough for blocks of eight units on each of two threads.
+  const std::u16string keywords = u"关键词 keyword 中文测试 list\r\n手机壳 phone case 龥\r\n";
   struct Case {
     std::string bytes;
     std::string form;
     TextEncoding encoding;
-  } cases[] = {{Le(text), form, TextEncoding::Utf16Le},
-               {Be(text), form, TextEncoding::Utf16Be},
+    std::string packed;
+  } cases[] = {{Le(text), form, TextEncoding::Utf16Le, PackedOf(text)},
+               {Be(text), form, TextEncoding::Utf16Be, PackedOf(text)},
+               {Le(keywords + keywords), "", TextEncoding::Utf16Le, PackedOf(keywords + keywords)},
+               {Be(keywords), "", TextEncoding::Utf16Be, PackedOf(keywords)},
                {"\xEF\xBB\xBF"
                 "ab",
-                "ab", TextEncoding::Utf8Marked},
-               {"ab\r\n", "ab\r\n", TextEncoding::Bytes},
-               {"", "", TextEncoding::Bytes}};
+                "ab", TextEncoding::Utf8Marked, "ab"},
+               {"ab\r\n", "ab\r\n", TextEncoding::Bytes, "ab\r\n"},
+               {"", "", TextEncoding::Bytes, ""}};
   testing::MemoryFileSystem memory;
   const ProgressSink log = [](std::string_view, int32_t) {};
   const ModeQuery none = Answer(0);
   const std::vector<std::string> paths = {"f"};
   for (const auto& c : cases) {
     memory.files["f"] = c.bytes;
-    for (const unsigned threads : {1u, 2u}) {
-      for (const size_t readsOf : {0, 1, 3, 8}) {
-        for (const size_t room : {1, 2, 5, 16, 23, 4096}) {
-          SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " +
-                       std::to_string(readsOf) + " into " + std::to_string(room) + ", " +
-                       std::to_string(threads) + " threads");
-          testing::ChoppyFileSystem files(memory, readsOf);
-          DedupOptions options;
-          options.engine.threads = threads;
-          options.engine.parallelBytes = 4;  // two threads on any read they can share
-          const Job job{none, none, log, files, options, "f"};
-          FormStream input(paths, job, "out", LineEnd::CrLf);
-          std::string got;
-          std::string into(room, 'P');
-          for (int64_t n; (n = input.Read(into.data(), room)) != 0;) {
-            ASSERT_GT(n, 0) << input.Error();
-            ASSERT_LE(static_cast<size_t>(n), room);
-            got.append(into.data(), static_cast<size_t>(n));
+    for (const bool pack : {false, true}) {
+      for (const unsigned threads : {1u, 2u}) {
+        for (const size_t readsOf : {0, 1, 3, 8}) {
+          for (const size_t room : {1, 2, 5, 16, 23, 4096}) {
+            SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " +
+                         std::to_string(readsOf) + " into " + std::to_string(room) + ", " +
+                         std::to_string(threads) + " threads" + (pack ? ", packed" : ""));
+            if (!pack && c.form.empty() && !c.bytes.empty()) continue;
+            testing::ChoppyFileSystem files(memory, readsOf);
+            DedupOptions options;
+            options.engine.threads = threads;
+            options.engine.parallelBytes = 4;  // two threads on any read they can share
+            const Job job{none, none, log, files, options, "f"};
+            FormStream input(paths, job, "out", LineEnd::CrLf);
+            if (pack) {
+              ASSERT_TRUE(input.PackUtf16());
+            }
+            std::string got;
+            std::string into(room, 'P');
+            for (int64_t n; (n = input.Read(into.data(), room)) != 0;) {
+              ASSERT_GT(n, 0) << input.Error();
+              ASSERT_LE(static_cast<size_t>(n), room);
+              got.append(into.data(), static_cast<size_t>(n));
+            }
+            EXPECT_EQ(got, pack ? c.packed : c.form);
+            EXPECT_EQ(input.Units(), pack ? UnitForm::Packed : UnitForm::Utf8Shaped);
+            if (pack) {
+              EXPECT_TRUE(input.PackUtf16()) << "asked again, the packed form stays";
+            } else if (!got.empty()) {
+              EXPECT_FALSE(input.PackUtf16()) << "once form is given, it stays as it was";
+              EXPECT_EQ(input.Units(), UnitForm::Utf8Shaped);
+            }
+            EXPECT_EQ(input.Encoding(), c.encoding);
+            EXPECT_EQ(input.BytesRead(), c.bytes.size());
           }
-          EXPECT_EQ(got, c.form);
-          EXPECT_EQ(input.Encoding(), c.encoding);
-          EXPECT_EQ(input.BytesRead(), c.bytes.size());
         }
       }
     }
@@ -364,22 +394,24 @@ TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
   }
 }
 
+// A replacement file that keeps what is written to it.
+class Kept final : public ReplacementFile {
+ public:
+  explicit Kept(std::string& to) : to_(to) {}
+  bool Write(std::string_view bytes) override {
+    to_ += bytes;
+    return true;
+  }
+  bool Commit() override { return true; }
+  std::string Error() const override { return {}; }
+
+ private:
+  std::string& to_;
+};
+
 // The output file encodes long writes on two threads: the form cut between
 // writes anywhere, inside a character too, gives the units of the whole.
 TEST(TextEncoding, TheOutputEncodesLongWritesAsOneEncodingOfTheWhole) {
-  class Kept final : public ReplacementFile {
-   public:
-    explicit Kept(std::string& to) : to_(to) {}
-    bool Write(std::string_view bytes) override {
-      to_ += bytes;
-      return true;
-    }
-    bool Commit() override { return true; }
-    std::string Error() const override { return {}; }
-
-   private:
-    std::string& to_;
-  };
   std::mt19937 rng(7);
   std::u16string units;
   for (int k = 0; k < 300'000; ++k) {
@@ -519,6 +551,147 @@ TEST(TextEncoding, FormsThatAreNotWellFormedAreEncodedAsOneCharacterAtATime) {
   }
 }
 
+// The packed form, which runs in pieces sort UTF-16 lines in: for every unit,
+// its bytes come after those of the unit before (so that lines sort as their
+// units do), its first byte tells its length, its other bytes are never NUL,
+// LF or CR (which cut lines and runs), and it decodes back to the unit.
+TEST(PackedUnits, EveryUnitSortsAfterTheOneBeforeAndDecodesBack) {
+  std::string before;
+  for (unsigned u = 0; u <= 0xFFFF; ++u) {
+    char bytes[3];
+    const size_t n = packed::PutUnit(u, bytes);
+    const std::string form(bytes, n);
+    const auto* q = reinterpret_cast<const unsigned char*>(bytes);
+    ASSERT_EQ(packed::UnitLength(q[0]), n) << std::hex << u;
+    ASSERT_EQ(packed::UnitOf(q, n), u) << std::hex << u;
+    ASSERT_EQ(n == 1, u < 0x80) << std::hex << u;
+    ASSERT_EQ(n == 2, (u >= 0x80 && u < 0x800) || (u >= 0x4E00 && u < 0xA000)) << std::hex << u;
+    for (size_t k = 1; k < n; ++k) {
+      ASSERT_TRUE(q[k] != 0 && q[k] != '\n' && q[k] != '\r') << std::hex << u << " byte " << k;
+    }
+    if (u > 0) {
+      ASSERT_LT(before, form) << std::hex << u;
+    }
+    before = form;
+  }
+}
+
+std::string PackedDecoded(const std::string& bytes, bool bigEndian, bool blocks) {
+  const size_t room = static_cast<size_t>(Utf16Decoder::MaxFormSize(bytes.size()));
+  std::string out(room + kGuardBytes, kGuard);
+  const size_t n = Utf16Decoder(bigEndian, blocks, UnitForm::Packed)
+                       .Decode(bytes.data(), bytes.size(), out.data());
+  EXPECT_EQ(out.substr(room), std::string(kGuardBytes, kGuard)) << "written past the room";
+  out.resize(std::min(n, room));
+  return out;
+}
+
+// Lines of units of every kind compare as bytes of the packed form as they
+// do as units, and the packed form goes back to the same UTF-16: decoded in
+// blocks and one unit at a time, in pieces cut anywhere (inside a unit's
+// bytes too), encoded in pieces cut anywhere, and through the output file,
+// which encodes long writes on two threads, split after a line feed.
+TEST(PackedUnits, ListsSortAsTheirUnitsAndComeBackWhateverTheCuts) {
+  std::mt19937 rng(61);
+  auto draw = [&rng](int count, bool runsOfOneKind) {
+    std::u16string units;
+    for (int k = count; k > 0;) {
+      const unsigned kind = rng() % 6;
+      for (int r = runsOfOneKind ? 1 + rng() % 30 : 1; r > 0 && k > 0; --r, --k) {
+        units += static_cast<char16_t>(kind == 0   ? 1 + rng() % 0x7F
+                                       : kind == 1 ? 0x4E00 + rng() % 0x5200
+                                       : kind == 2 ? 0x80 + rng() % 0x780
+                                       : kind == 3 ? 0x800 + rng() % 0x4600
+                                       : kind == 4 ? 0xA000 + rng() % 0x6000
+                                                   : u"\r\n\0\x4E00\x9FFF"[rng() % 5]);
+      }
+    }
+    return units;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::u16string a = draw(rng() % 12, false), b = draw(rng() % 12, false);
+    const std::u16string c = a + draw(rng() % 3, false);  // a, or longer than a
+    for (const auto& [x, y] : {std::pair{a, b}, std::pair{a, c}, std::pair{c, a}}) {
+      const int units = x.compare(y), bytes = PackedOf(x).compare(PackedOf(y));
+      ASSERT_EQ(units < 0, bytes < 0)
+          << ::testing::PrintToString(x) << " / " << ::testing::PrintToString(y);
+      ASSERT_EQ(units == 0, bytes == 0);
+    }
+  }
+  for (int round = 0; round < 40; ++round) {
+    const std::u16string units = draw(200 + rng() % 4000, round % 2 == 0);
+    const std::string form = PackedOf(units);
+    for (const bool bigEndian : {false, true}) {
+      const std::string bytes = Units(units, bigEndian);
+      ASSERT_EQ(PackedDecoded(bytes, bigEndian, true), form) << "round " << round;
+      ASSERT_EQ(PackedDecoded(bytes, bigEndian, false), form) << "round " << round;
+      std::string pieced;
+      Utf16Decoder decoder(bigEndian, true, UnitForm::Packed);
+      for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(rng() % 70, bytes.size() - at);
+        std::string out(Utf16Decoder::MaxFormSize(n), '\0');
+        out.resize(decoder.Decode(bytes.data() + at, n, out.data()));
+        pieced += out;
+        at += n;
+      }
+      ASSERT_EQ(pieced, form) << "round " << round;
+      std::string encoded;
+      Utf16Encoder encoder(bigEndian, true, UnitForm::Packed);
+      for (size_t at = 0; at < form.size();) {
+        const size_t n = std::min<size_t>(rng() % 9, form.size() - at);
+        encoder.Encode(std::string_view(form).substr(at, n), encoded);
+        at += n;
+      }
+      ASSERT_EQ(encoded, bytes) << "round " << round;
+    }
+  }
+}
+
+// Files that land together are each made ready before any moves: whatever
+// form it is written in, a UTF-16 output is ready only when the file under
+// it is.
+TEST(PackedUnits, TheOutputIsReadyOnlyWhenTheFileUnderItIs) {
+  class NotReady final : public ReplacementFile {
+   public:
+    bool Write(std::string_view) override { return true; }
+    bool Ready() override { return false; }
+    bool Commit() override { return false; }
+    std::string Error() const override { return "not flushed"; }
+  };
+  for (const UnitForm form : {UnitForm::Utf8Shaped, UnitForm::Packed}) {
+    auto file = Utf16Output(std::make_unique<NotReady>(), false, form);
+    ASSERT_TRUE(file->Write("ab\r\n"));
+    EXPECT_FALSE(file->Ready()) << (form == UnitForm::Packed ? "packed" : "UTF-8 shape");
+    EXPECT_EQ(file->Error(), "not flushed");
+  }
+}
+
+TEST(PackedUnits, TheOutputEncodesLongWritesAsOneEncodingOfTheWhole) {
+  std::mt19937 rng(17);
+  std::u16string units;
+  for (int k = 0; k < 300'000; ++k) {
+    const unsigned kind = rng() % 4;  // packed in one, two and three bytes, and line ends
+    units += static_cast<char16_t>(kind == 0   ? 0x20 + rng() % 0x60
+                                   : kind == 1 ? 0x4E00 + rng() % 0x5200
+                                   : kind == 2 ? 0xA000 + rng() % 0x6000
+                                               : (rng() % 8 ? 0x800 + rng() % 0x4600 : u'\n'));
+  }
+  const std::string form = PackedOf(units);
+  for (const bool bigEndian : {false, true}) {
+    const std::string bytes = Units(units, bigEndian);
+    // Writes of a few bytes and of more than 64 KiB, ending at every offset of a unit.
+    const size_t sizes[] = {1, 70'001, 2, 131'072, 3, 65'536, 100'003, 5};
+    std::string written;
+    auto file = Utf16Output(std::make_unique<Kept>(written), bigEndian, UnitForm::Packed);
+    for (size_t at = 0, k = 0; at < form.size(); ++k) {
+      const size_t n = std::min(sizes[k % std::size(sizes)], form.size() - at);
+      ASSERT_TRUE(file->Write(std::string_view(form).substr(at, n)));
+      at += n;
+    }
+    EXPECT_TRUE(written == bytes) << (bigEndian ? "BE" : "LE");
+  }
+}
+
 // Calls call(context) with the stack pointer at offset (0, 4, 8 or 12) past a
 // 16-byte boundary, as 32-bit Windows may leave it where it calls the program
 // (a thread it starts, a window procedure); elsewhere a plain call.
@@ -548,7 +721,7 @@ __attribute__((noinline)) void CallWithStackAt(unsigned offset, void (*call)(voi
 TEST(TextEncoding, BlocksAreConvertedFromAStackAtAnyOffset) {
   struct Work {
     bool bigEndian = false;
-    std::string bytes, form, decoded, encoded;
+    std::string bytes, form, decoded, encoded, packed, packableBytes, packedDecoded;
   };
   std::mt19937 rng(41);
   std::u16string units;
@@ -563,6 +736,11 @@ TEST(TextEncoding, BlocksAreConvertedFromAStackAtAnyOffset) {
     work.bigEndian = bigEndian;
     work.bytes = Units(units, bigEndian);
     for (const char16_t u : units) work.form += FormOf(u);
+    std::u16string packable;  // ASCII and ideographs, which the packed form takes in blocks
+    for (const char16_t u : units)
+      packable += u < 0x80 ? u : static_cast<char16_t>(0x4E00 + u % 0x5200);
+    work.packed = PackedOf(packable);
+    work.packableBytes = Units(packable, bigEndian);
     for (const unsigned offset : {0u, 4u, 8u, 12u}) {
       work.decoded.clear();
       work.encoded.clear();
@@ -572,8 +750,11 @@ TEST(TextEncoding, BlocksAreConvertedFromAStackAtAnyOffset) {
             Work& w = *static_cast<Work*>(context);
             w.decoded = Decoded(w.bytes, w.bigEndian, true);
             w.encoded = Encoded(w.form, w.bigEndian, true);
+            w.packedDecoded = PackedDecoded(w.packableBytes, w.bigEndian, true);
           },
           &work);
+      EXPECT_EQ(work.packedDecoded, work.packed)
+          << (bigEndian ? "BE" : "LE") << ", offset " << offset;
       EXPECT_EQ(work.decoded, work.form) << (bigEndian ? "BE" : "LE") << ", offset " << offset;
       EXPECT_EQ(work.encoded, work.bytes) << (bigEndian ? "BE" : "LE") << ", offset " << offset;
     }

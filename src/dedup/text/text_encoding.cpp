@@ -1,9 +1,12 @@
 #include "text/text_encoding.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "text/packed_units.h"
 #include "text/utf16_blocks.h"
 
 namespace chenglan {
@@ -47,6 +50,23 @@ constexpr size_t kTwoThreadsFrom = size_t{64} << 10;
 
 inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// Runs first here and second on a thread beside it, or after it when no
+// thread can be had.
+template <class First, class Second>
+void TwoAtOnce(const First& first, const Second& second) {
+  std::thread beside;
+  try {
+    beside = std::thread(second);
+  } catch (const std::system_error&) {
+  }
+  first();
+  if (beside.joinable()) {
+    beside.join();
+  } else {
+    second();
+  }
+}
+
 class Utf16File final : public ReplacementFile {
  public:
   Utf16File(std::unique_ptr<ReplacementFile> file, bool bigEndian)
@@ -68,21 +88,9 @@ class Utf16File final : public ReplacementFile {
     while (last > split && IsContinuation(p[last - 1])) --last;
     const size_t tailEnd = last > split && last - 1 + FormLength(p[last - 1]) > n ? last - 1 : n;
     second_.clear();
-    auto encodeSecond = [&] {
-      Utf16Encoder other(bigEndian_);
-      other.Encode(bytes.substr(split, tailEnd - split), second_);
-    };
-    std::thread beside;
-    try {
-      beside = std::thread(encodeSecond);
-    } catch (const std::system_error&) {
-    }
-    encoder_.Encode(bytes.substr(0, split), units_);
-    if (beside.joinable()) {
-      beside.join();
-    } else {
-      encodeSecond();
-    }
+    Utf16Encoder other(bigEndian_);
+    TwoAtOnce([&] { encoder_.Encode(bytes.substr(0, split), units_); },
+              [&] { other.Encode(bytes.substr(split, tailEnd - split), second_); });
     units_ += second_;
     encoder_.Encode(bytes.substr(tailEnd), units_);
     return file_->Write(units_);
@@ -97,6 +105,47 @@ class Utf16File final : public ReplacementFile {
   Utf16Encoder encoder_;
   std::string units_;
   std::string second_;  // the units of a write's second half
+};
+
+// The same for the packed form, whose characters cannot be told from the
+// middle: a write's second half begins after a line feed, which no other
+// unit's bytes hold, and whatever the write's end cuts waits in the encoder
+// of that half, which the next write goes on with.
+class PackedUtf16File final : public ReplacementFile {
+ public:
+  PackedUtf16File(std::unique_ptr<ReplacementFile> file, bool bigEndian)
+      : file_(std::move(file)),
+        bigEndian_(bigEndian),
+        encoder_(bigEndian, false, UnitForm::Packed) {}
+  bool Write(std::string_view bytes) override {
+    units_.clear();
+    const size_t n = bytes.size();
+    const void* lf = n < kTwoThreadsFrom || std::thread::hardware_concurrency() < 2
+                         ? nullptr
+                         : std::memchr(bytes.data() + n / 2, '\n', n - n / 2);
+    if (lf == nullptr) {
+      encoder_.Encode(bytes, units_);
+      return file_->Write(units_);
+    }
+    const size_t split = static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+    second_.clear();
+    Utf16Encoder other(bigEndian_, false, UnitForm::Packed);
+    TwoAtOnce([&] { encoder_.Encode(bytes.substr(0, split), units_); },
+              [&] { other.Encode(bytes.substr(split), second_); });
+    encoder_ = other;
+    units_ += second_;
+    return file_->Write(units_);
+  }
+  bool Ready() override { return file_->Ready(); }
+  bool Commit() override { return file_->Commit(); }
+  std::string Error() const override { return file_->Error(); }
+
+ private:
+  std::unique_ptr<ReplacementFile> file_;
+  bool bigEndian_;
+  Utf16Encoder encoder_;
+  std::string units_;
+  std::string second_;
 };
 
 }  // namespace
@@ -154,8 +203,43 @@ uint64_t Utf16Decoder::DecodedSize(const char* bytes, size_t n) const {
   return PutForm(UnitAt(pair, bigEndian_), form) + FormSize(bytes + 1, n - 1, bigEndian_);
 }
 
+size_t Utf16Decoder::DecodePacked(const unsigned char* p, size_t n, char* out) {
+  size_t i = 0;
+  char* to = out;
+  if (carrying_ && n > 0) {
+    const unsigned char pair[2] = {carried_, p[0]};
+    to += packed::PutUnit(UnitAt(pair, bigEndian_), to);
+    carrying_ = false;
+    i = 1;
+  }
+  const unsigned high = bigEndian_ ? 0 : 1;
+  // Blocks of eight units while they are below 0x80 or ideographs, eight
+  // units one at a time where they are not.
+  auto oneByOne = [&](size_t end) {
+    for (; i + 1 < end; i += 2)
+      to += packed::PutUnit(unsigned{p[i + high]} << 8 | p[i + 1 - high], to);
+  };
+  if (blocks_) {
+    while (n - i >= 16) {
+      const BlockSpan span =
+          PackUnitBlocks(reinterpret_cast<const char*>(p) + i, n - i, bigEndian_, to);
+      i += span.read;
+      to += span.written;
+      if (n - i < 16) break;
+      oneByOne(i + 16);
+    }
+  }
+  oneByOne(n);
+  if (i < n) {
+    carried_ = p[i];
+    carrying_ = true;
+  }
+  return static_cast<size_t>(to - out);
+}
+
 size_t Utf16Decoder::Decode(const char* bytes, size_t n, char* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  if (packed_) return DecodePacked(p, n, out);
   size_t written = 0, i = 0;
   if (carrying_ && n > 0) {
     const unsigned char pair[2] = {carried_, p[0]};
@@ -196,6 +280,31 @@ void Utf16Encoder::Encode(std::string_view form, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(form.data());
   const size_t n = form.size();
   size_t i = 0;
+  if (packed_) {
+    if (pendingSize_ > 0) {
+      while (i < n && pendingSize_ < packed::UnitLength(pending_[0]))
+        pending_[pendingSize_++] = p[i++];
+      if (pendingSize_ == packed::UnitLength(pending_[0])) {
+        put(packed::UnitOf(pending_, pendingSize_));
+        pendingSize_ = 0;
+      }
+    }
+    while (i < n) {
+      if (p[i] < 0x80) {
+        put(p[i++]);
+        continue;
+      }
+      const size_t length = packed::UnitLength(p[i]);
+      if (n - i < length) {
+        while (i < n) pending_[pendingSize_++] = p[i++];
+        break;
+      }
+      put(packed::UnitOf(p + i, length));
+      i += length;
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
+    return;
+  }
   if (pendingSize_ > 0) {
     while (i < n && pendingSize_ < FormLength(pending_[0])) pending_[pendingSize_++] = p[i++];
     if (pendingSize_ == FormLength(pending_[0])) {
@@ -224,8 +333,10 @@ void Utf16Encoder::Encode(std::string_view form, std::string& out) {
   out.resize(static_cast<size_t>(to - out.data()));
 }
 
-std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file,
-                                             bool bigEndian) {
+std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian,
+                                             UnitForm form) {
+  if (form == UnitForm::Packed)
+    return std::make_unique<PackedUtf16File>(std::move(file), bigEndian);
   return std::make_unique<Utf16File>(std::move(file), bigEndian);
 }
 

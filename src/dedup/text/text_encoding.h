@@ -34,28 +34,40 @@ inline bool IsUtf16(TextEncoding encoding) {
   return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
 }
 
+// The sortable form that UTF-16 code units are written in: the UTF-8 shape
+// above, which every stage reads, or the packed one of text/packed_units.h,
+// for lines that only go to sorted runs and back to UTF-16.
+enum class UnitForm : uint8_t { Utf8Shaped, Packed };
+
 // UTF-16 bytes into the sortable form, in pieces of any size: a code unit cut
 // between two pieces is carried over.
 class Utf16Decoder {
  public:
   // blocks: many units at a time where the processor can (tests compare
   // without).
-  explicit Utf16Decoder(bool bigEndian, bool blocks = true)
-      : bigEndian_(bigEndian), blocks_(blocks) {}
+  explicit Utf16Decoder(bool bigEndian, bool blocks = true, UnitForm form = UnitForm::Utf8Shaped)
+      : bigEndian_(bigEndian), blocks_(blocks), packed_(form == UnitForm::Packed) {}
   // The most bytes Decode can write for n input bytes.
   static constexpr uint64_t MaxFormSize(uint64_t n) { return (n / 2 + 1) * 3; }
-  // The exact bytes of the form of n bytes of whole code units.
+  // The exact bytes of the (UTF-8-shaped) form of n bytes of whole code units.
   static uint64_t FormSize(const char* bytes, size_t n, bool bigEndian);
-  // Writes the form of the code units that bytes complete to out; how many bytes.
+  // Writes the form of the code units that bytes complete to out, which has
+  // room for MaxFormSize(n) bytes (the packed form may write one byte past
+  // those it gives); how many bytes.
   size_t Decode(const char* bytes, size_t n, char* out);
-  // How many bytes Decode(bytes, n, out) would write now.
+  // How many bytes Decode(bytes, n, out) would write now (UTF-8-shaped).
   uint64_t DecodedSize(const char* bytes, size_t n) const;
   // Whether a byte waits for the other of its code unit.
   bool Carrying() const { return carrying_; }
+  UnitForm Form() const { return packed_ ? UnitForm::Packed : UnitForm::Utf8Shaped; }
+  void SetForm(UnitForm form) { packed_ = form == UnitForm::Packed; }
 
  private:
+  size_t DecodePacked(const unsigned char* p, size_t n, char* out);
+
   bool bigEndian_;
   bool blocks_;
+  bool packed_;
   bool carrying_ = false;
   unsigned char carried_ = 0;
 };
@@ -63,19 +75,21 @@ class Utf16Decoder {
 // The sortable form back into UTF-16 bytes, in pieces of any size.
 class Utf16Encoder {
  public:
-  explicit Utf16Encoder(bool bigEndian, bool blocks = true)
-      : bigEndian_(bigEndian), blocks_(blocks) {}
+  explicit Utf16Encoder(bool bigEndian, bool blocks = true, UnitForm form = UnitForm::Utf8Shaped)
+      : bigEndian_(bigEndian), blocks_(blocks), packed_(form == UnitForm::Packed) {}
   // Appends the code units that form completes to out.
   void Encode(std::string_view form, std::string& out);
 
  private:
   bool bigEndian_;
   bool blocks_;
+  bool packed_;
   unsigned char pending_[3] = {};
   size_t pendingSize_ = 0;
 };
 
 // A replacement file that is written in the sortable form and holds UTF-16.
-std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian);
+std::unique_ptr<ReplacementFile> Utf16Output(std::unique_ptr<ReplacementFile> file, bool bigEndian,
+                                             UnitForm form = UnitForm::Utf8Shaped);
 
 }  // namespace chenglan

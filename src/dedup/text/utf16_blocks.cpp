@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text/packed_units.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define CHENGLAN_UNIT_VECTORS 1
 #include <immintrin.h>
@@ -136,6 +138,62 @@ __attribute__((target("ssse3"))) BlockSpan DecodeVectors(const unsigned char* p,
   return {i, static_cast<size_t>(to - out)};
 }
 
+// Eight units below 0x80 or ideographs, each widened to two bytes (its byte,
+// or its lead and digit), gathered into their packed form: by the lanes that
+// hold ideographs (bit k: unit k), which bytes to keep and how many.
+constexpr std::array<DecodeShuffle, 256> MakePackShuffles() {
+  std::array<DecodeShuffle, 256> table{};
+  for (unsigned index = 0; index < 256; ++index) {
+    DecodeShuffle& entry = table[index];
+    unsigned at = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      entry.bytes[at++] = static_cast<unsigned char>(2 * k);
+      if (index >> k & 1) entry.bytes[at++] = static_cast<unsigned char>(2 * k + 1);
+    }
+    entry.length = static_cast<unsigned char>(at);
+    for (; at < 16; ++at) entry.bytes[at] = 0x80;
+  }
+  return table;
+}
+
+constexpr std::array<DecodeShuffle, 256> kPackShuffles = MakePackShuffles();
+
+__attribute__((target("ssse3"))) BlockSpan PackVectors(const unsigned char* p, size_t n,
+                                                       bool bigEndian, char* out) {
+  const __m128i zero = _mm_setzero_si128();
+  char* to = out;
+  size_t i = 0;
+  while (n - i >= 16) {
+    __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (bigEndian) u = SwapUnits(u);
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(-0x80)), zero);
+    const __m128i v = _mm_sub_epi16(u, _mm_set1_epi16(packed::kIdeographsFrom));
+    constexpr int kLastIdeograph = packed::kThreeHighFrom - packed::kIdeographsFrom - 1;
+    const __m128i ideograph =
+        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(kLastIdeograph)), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(ascii, ideograph)) != 0xFFFF) break;
+    // v / 253 as (v * 33157) >> 23, exact below 0x5200; the digit skips NUL, LF and CR.
+    const __m128i lead = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(-32379)), 7);
+    const __m128i digit = _mm_sub_epi16(v, _mm_mullo_epi16(lead, _mm_set1_epi16(packed::kDigits)));
+    const __m128i digitByte =
+        _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(digit, _mm_set1_epi16(1)),
+                                    _mm_cmpgt_epi16(digit, _mm_set1_epi16(8))),
+                      _mm_cmpgt_epi16(digit, _mm_set1_epi16(10)));
+    const __m128i pair = _mm_or_si128(_mm_add_epi16(lead, _mm_set1_epi16(packed::kIdeographLead)),
+                                      _mm_slli_epi16(digitByte, 8));
+    const __m128i w = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, pair));
+    const unsigned index = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_packs_epi16(_mm_andnot_si128(ascii, ideograph), zero))) &
+                           0xFF;
+    const DecodeShuffle& entry = kPackShuffles[index];
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(entry.bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(w, order));
+    to += entry.length;
+    i += 16;
+  }
+  return {i, static_cast<size_t>(to - out)};
+}
+
 // Eight units make 24 bytes of form, less one for each unit below 0x800 and
 // one more for each below 0x80: the lanes count those down (each by at most
 // two a block), and are summed before they can overflow.
@@ -230,6 +288,12 @@ CHENGLAN_ALIGNS_STACK BlockSpan DecodeUnitBlocks(const char* bytes, size_t n, bo
   return DecodeVectors(reinterpret_cast<const unsigned char*>(bytes), n, bigEndian, out);
 }
 
+CHENGLAN_ALIGNS_STACK BlockSpan PackUnitBlocks(const char* bytes, size_t n, bool bigEndian,
+                                               char* out) {
+  if (!HasVectors()) return {};
+  return PackVectors(reinterpret_cast<const unsigned char*>(bytes), n, bigEndian, out);
+}
+
 CHENGLAN_ALIGNS_STACK BlockSpan CountFormBlocks(const char* bytes, size_t n, bool bigEndian) {
   if (!HasVectors()) return {};
   return CountVectors(reinterpret_cast<const unsigned char*>(bytes), n, bigEndian);
@@ -244,6 +308,7 @@ CHENGLAN_ALIGNS_STACK BlockSpan EncodeFormBlocks(const char* form, size_t n, boo
 #else
 
 BlockSpan DecodeUnitBlocks(const char*, size_t, bool, char*) { return {}; }
+BlockSpan PackUnitBlocks(const char*, size_t, bool, char*) { return {}; }
 BlockSpan CountFormBlocks(const char*, size_t, bool) { return {}; }
 BlockSpan EncodeFormBlocks(const char*, size_t, bool, char*) { return {}; }
 

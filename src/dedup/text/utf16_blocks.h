@@ -17,6 +17,12 @@ struct BlockSpan {
 // time while enough follow; never writes past the form of all n bytes.
 BlockSpan DecodeUnitBlocks(const char* bytes, size_t n, bool bigEndian, char* out);
 
+// The packed form (text/packed_units.h) of whole code units from the start of
+// bytes (n bytes), eight at a time while enough follow and each eight are
+// below 0x80 or ideographs; stores sixteen bytes a block, within the room of
+// three bytes a unit.
+BlockSpan PackUnitBlocks(const char* bytes, size_t n, bool bigEndian, char* out);
+
 // The bytes of form that whole code units from the start of bytes (n bytes)
 // make, eight units at a time while enough follow: written is that size, read
 // the bytes counted.
