@@ -209,11 +209,15 @@ TEST(GroupsRemovedFile, EarlierFilesKeptOnEveryFailure) {
     const DedupOutcome outcome = RunDedupUnion(paths, Answer(1), Answer(0), options);
     EXPECT_EQ(outcome.status, c.status);
     const bool folder = c.turn == Turn::TargetBecomesAFolder;
-    if (!folder || c.failing != "out") EXPECT_EQ(ReadFile(dir.Path("out")), "earlier");
+    if (!folder || c.failing != "out") {
+      EXPECT_EQ(ReadFile(dir.Path("out")), "earlier");
+    }
     if (!folder || c.failing != "removed") {
       EXPECT_EQ(ReadFile(dir.Path("removed")), "earlier removed");
     }
-    if (folder) EXPECT_TRUE(std::filesystem::is_empty(dir.Path(c.failing)));
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path(c.failing)));
+    }
     // No file made on the way is left.
     const std::vector<std::string> names = {"in", "out", "removed"};
     EXPECT_EQ(testing::NamesIn(dir.Dir()), names);
