@@ -64,8 +64,8 @@ OutputFile* OutputStage::OpenAlso(const std::string& path) {
   return also_.back().get();
 }
 
-void OutputStage::TellMeter() const {
-  job_.options.meter({DedupProgress::Phase::Writing, meterDone_, meterTotal_});
+void OutputStage::TellMeter(uint64_t done) const {
+  job_.options.meter({DedupProgress::Phase::Writing, done, meterTotal_});
 }
 
 void OutputStage::Flush() {

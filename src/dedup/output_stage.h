@@ -37,6 +37,11 @@ class OutputFile {
   // A text that ends at its first NUL, read as BlockWriter::AppendLineAt reads it.
   void AppendLineAt(const char* text) { out_.AppendLineAt(text); }
   void AppendNumber(uint64_t value, char separator) { out_.AppendNumber(value, separator); }
+  // As BlockWriter::AppendLinesAt.
+  template <class Line, class Done>
+  void AppendLinesAt(uint64_t count, bool numbered, unsigned threads, Line&& line, Done&& done) {
+    out_.AppendLinesAt(count, numbered, threads, line, done);
+  }
   // Part of a line's text, which a later AppendLine ends.
   void AppendPart(std::string_view part) { out_.AppendPart(part); }
   // Writes out what is held; false when a write failed (Error says why).
@@ -91,6 +96,22 @@ class OutputStage {
   }
   void AppendPart(std::string_view part) { output_->AppendPart(part); }
   void AppendNumber(uint64_t value, char separator) { output_->AppendNumber(value, separator); }
+  // The lines line(i) for i in [0, count), each a LineAt, its number and a
+  // tab before it when numbered, formatted on `threads` threads at once
+  // (BlockWriter::AppendLinesAt); the meter is told as line by line.
+  template <class Line>
+  void AppendLinesAt(uint64_t count, bool numbered, unsigned threads, Line&& line) {
+    const uint64_t base = meterDone_;
+    output_->AppendLinesAt(count, numbered, threads, line, [&](uint64_t lines) {
+      const uint64_t before = meterDone_;
+      meterDone_ = base + lines;
+      if (!metered_) return;
+      constexpr uint64_t kStep = kLinesPerReport + 1;
+      for (uint64_t told = (before / kStep + 1) * kStep; told <= meterDone_; told += kStep) {
+        TellMeter(told);
+      }
+    });
+  }
 
   // Writes out what the files hold; a failure is remembered for Commit.
   void Flush();
@@ -105,7 +126,8 @@ class OutputStage {
 
  private:
   static constexpr uint64_t kLinesPerReport = (uint64_t{1} << 16) - 1;
-  void TellMeter() const;
+  void TellMeter() const { TellMeter(meterDone_); }
+  void TellMeter(uint64_t done) const;
   void Failed(const std::string& error);
 
   const Job& job_;

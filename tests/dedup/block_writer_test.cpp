@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,72 @@ TEST(BlockWriter, TextsEndedByANulAndNumbersAsLinesWithTheirLengths) {
       for (const auto& w : atNul.writes) {
         const bool part = std::find(alone.begin(), alone.end(), w) != alone.end();
         EXPECT_TRUE(w.size() <= block || part) << "nothing is put past a block's end";
+      }
+    }
+  }
+}
+
+// Lines formatted on several threads, each into a block of its own, a stretch
+// of them at a time: the same bytes as appended one by one, for every count of
+// lines against every number of threads (the stretches then end at every
+// place), blocks near the lines' sizes (lines and numbers that do not fit a
+// thread's block, lines longer than a block), both line ends, with numbers or
+// without.
+TEST(BlockWriter, LinesFormattedOnSeveralThreadsAsOneByOne) {
+  const std::vector<std::string> texts = {"",
+                                          "a",
+                                          "abcdefg",
+                                          "abcdefgh",
+                                          "abcdefghi",
+                                          std::string(15, '\xff'),
+                                          std::string(23, '\x80') + "\x01",
+                                          std::string(40, 'L'),
+                                          "ab\0cd"s};
+  const uint64_t numbers[] = {1, 9, 10, 99, 100, 999999, 18446744073709551615ull};
+  // Each text in a content of its own: its NUL, then what may be read past it.
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < 41; ++i) contents.push_back(texts[(i * 5) % texts.size()] + "\0zzzzzzz"s);
+  std::set<std::string> alone = {"before\t", "after"};
+  for (const auto& t : texts) alone.emplace(t.c_str());
+  for (uint64_t n : numbers) alone.insert(std::to_string(n) + "\t");
+  const auto line = [&](uint64_t i) {
+    return LineAt{numbers[i % std::size(numbers)], contents[static_cast<size_t>(i)].data()};
+  };
+  for (LineEnd end : {LineEnd::CrLf, LineEnd::Lf}) {
+    for (size_t block : {2u, 9u, 12u, 23u, 30u, 47u, 4096u}) {
+      for (bool numbered : {true, false}) {
+        for (unsigned threads : {1u, 2u, 3u}) {
+          for (uint64_t count : {0u, 1u, 2u, 3u, 4u, 7u, 17u, 41u}) {
+            SCOPED_TRACE("block " + std::to_string(block) + ", threads " + std::to_string(threads) +
+                         ", lines " + std::to_string(count) + (numbered ? ", numbered" : ""));
+            RecordingFile together, oneByOne;
+            std::vector<uint64_t> done;
+            {
+              BlockWriter a(together, end, block), b(oneByOne, end, block);
+              b.AppendPart("before\t");
+              a.AppendPart("before\t");
+              a.AppendLinesAt(count, numbered, threads, line,
+                              [&](uint64_t lines) { done.push_back(lines); });
+              for (uint64_t i = 0; i < count; ++i) {
+                if (numbered) b.AppendNumber(line(i).number, '\t');
+                b.AppendLineAt(line(i).text);
+              }
+              a.AppendLine("after");
+              b.AppendLine("after");
+              EXPECT_TRUE(a.Finish());
+              EXPECT_TRUE(b.Finish());
+            }
+            ASSERT_EQ(together.All(), oneByOne.All());
+            // Told after each round, further each time, of every line at last.
+            for (size_t i = 1; i < done.size(); ++i) EXPECT_GT(done[i], done[i - 1]);
+            EXPECT_EQ(done.empty() ? 0 : done.back(), count);
+            EXPECT_EQ(done.empty(), count == 0);
+            for (const auto& w : together.writes) {
+              EXPECT_TRUE(w.size() <= block || alone.count(w) != 0)
+                  << "only a part longer than a block goes alone";
+            }
+          }
+        }
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "memory_file_system.h"
 #include "run_dedup.h"
 #include "run_log.h"
+#include "utf16_bytes.h"
 
 namespace chenglan {
 namespace {
@@ -92,6 +93,69 @@ TEST(SortedGroups, RunsCollectedOnSeveralThreadsAsOnOne) {
       EXPECT_EQ(outcome.stats.largestLine, c.largestLine);
       EXPECT_EQ(outcome.stats.emptyDropped, c.emptyDropped);
     }
+  }
+}
+
+// The counted lines are formatted on several threads in the content's form and
+// encoded on their way out: UTF-16 in either order, CR LF or LF ends.
+TEST(SortedGroups, CountsOnSeveralThreadsInTheListsEncodingAndEnds) {
+  using testing::Be;
+  using testing::Le;
+  struct Case {
+    std::string name, input;
+    LineEndRule rule;
+    std::string output;
+  } cases[] = {
+      {"UTF-16 LE, CR LF", Le(u"b\r\n甲\r\nb\r\na\r\n甲\r\n甲"), LineEndRule::CrLf,
+       Le(u"3\t甲\r\n2\tb\r\n1\ta\r\n")},
+      {"UTF-16 BE, LF", Be(u"b\n甲\nb\na\n甲\n甲"), LineEndRule::Lf, Be(u"3\t甲\n2\tb\n1\ta\n")},
+      {"bytes, CR LF", "b\r\nzz\r\nb\r\n\r\nzz\r\nb", LineEndRule::CrLf,
+       "2\tzz\r\n3\tb\r\n1\t\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (unsigned threads : {1u, 2u, 3u}) {
+      SCOPED_TRACE(c.name + ", threads " + std::to_string(threads));
+      testing::MemoryFileSystem files;
+      files.files["in"] = c.input;
+      DedupOptions options{
+          .progress = [](auto, auto) {}, .files = &files, .outputPath = "out", .lineEnds = c.rule};
+      options.engine.threads = threads;
+      options.engine.parallelBytes = 1;
+      options.choices.counts = true;
+      const DedupOutcome outcome = RunDedup("in", Answer(1), Answer(0), options);
+      ASSERT_EQ(outcome.status, DedupOutcome::Status::Done);
+      EXPECT_EQ(files.files["out"], c.output);
+    }
+  }
+}
+
+// The meter is told of the lines written every 65536 lines and at the end,
+// however the threads share them.
+TEST(SortedGroups, MeterToldOfTheWrittenLinesInEvenSteps) {
+  std::string input;
+  for (int i = 0; i < 200000; ++i) input += std::to_string(1000000 + i) + "\n";
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    testing::MemoryFileSystem files;
+    files.files["in"] = input;
+    std::vector<uint64_t> told;
+    DedupOptions options{.progress = [](auto, auto) {},
+                         .files = &files,
+                         .outputPath = "out",
+                         .lineEnds = LineEndRule::Lf};
+    options.meter = [&](const DedupProgress& p) {
+      if (p.phase == DedupProgress::Phase::Writing) {
+        EXPECT_EQ(p.total, 200000u);
+        told.push_back(p.done);
+      }
+    };
+    options.engine.threads = threads;
+    options.engine.parallelBytes = 1;
+    options.choices.counts = true;
+    const DedupOutcome outcome = RunDedup("in", Answer(1), Answer(0), options);
+    ASSERT_EQ(outcome.status, DedupOutcome::Status::Done);
+    EXPECT_EQ(told, (std::vector<uint64_t>{65536, 131072, 196608, 200000}));
+    EXPECT_EQ(files.files["out"].size(), input.size() + 2 * 200000);
   }
 }
 

@@ -270,11 +270,10 @@ void Run(GroupContent& content, const Job& job, uint64_t budget, DedupOutcome& o
   OutputFile* removed = nullptr;
   if (!BeginOutput(stage, count, written, choices.removedPath, removed)) return;
   if (stage.AskMode() != 0) {
-    constexpr uint64_t kAhead = 16;
-    for (uint64_t r = 0; r < written; ++r) {
-      if (r + kAhead < written) __builtin_prefetch(content.data + refs[r + kAhead].at);
-      AppendWritten(stage, choices.counts, refs[r].key, content.data + refs[r].at);
-    }
+    // Each line's text is a cache miss: every core takes a share of them.
+    stage.AppendLinesAt(written, choices.counts, threads, [&](uint64_t r) {
+      return LineAt{refs[r].key, content.data + refs[r].at};
+    });
   }
   if (removed) {
     for (uint64_t r = 0; r < written; ++r) removedPlaces->Clear(refs[r].at);
