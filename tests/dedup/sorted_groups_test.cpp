@@ -159,5 +159,38 @@ TEST(SortedGroups, MeterToldOfTheWrittenLinesInEvenSteps) {
   }
 }
 
+// A list large enough that its page faults are taken ahead of the read, from
+// a file that tells its size and from standard input, whose memory grows
+// while it is read: every line read whole, counted as the sort groups them.
+TEST(SortedGroups, LargeListsReadWholeWhileTheirFaultsAreTakenAhead) {
+  std::string input, expected;
+  constexpr int kLines = 1 << 20;
+  for (int i = 0; i < kLines; ++i)
+    input += "a listed line " + std::to_string(10000000 + i % (kLines / 2)) + "\n";
+  for (int i = kLines / 2; i-- > 0;)
+    expected += "2\ta listed line " + std::to_string(10000000 + i) + "\n";
+  ASSERT_GT(input.size(), size_t{16} << 20);
+  for (const bool standard : {false, true}) {
+    SCOPED_TRACE(standard ? "standard input" : "a file");
+    testing::MemoryFileSystem files;
+    if (standard) {
+      files.standardInput = input;
+    } else {
+      files.files["in"] = input;
+    }
+    DedupOptions options{.progress = [](auto, auto) {},
+                         .files = &files,
+                         .outputPath = "out",
+                         .lineEnds = LineEndRule::Lf};
+    options.engine.threads = 2;
+    options.standardStreams = standard;
+    options.choices.counts = true;
+    const DedupOutcome outcome =
+        RunDedup(standard ? kStandardStream : "in", Answer(1), Answer(0), options);
+    ASSERT_EQ(outcome.status, DedupOutcome::Status::Done);
+    EXPECT_TRUE(files.files["out"] == expected) << "the output differs from the expected";
+  }
+}
+
 }  // namespace
 }  // namespace chenglan

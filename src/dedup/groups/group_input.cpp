@@ -1,9 +1,12 @@
 #include "groups/group_input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "engine/sorted_lines.h"
 #include "messages.h"
@@ -51,19 +54,61 @@ class Metered final : public InputFile {
   uint64_t done_ = 0;
 };
 
+// The page faults of a large block being read into, taken on a thread of its
+// own ahead of the read, which then only copies: in fresh memory the faults
+// cost about as much as the copy.
+class FaultsAhead {
+ public:
+  static constexpr uint64_t kLeast = uint64_t{16} << 20;  // smaller blocks: not worth a thread
+  FaultsAhead() = default;
+  FaultsAhead(const FaultsAhead&) = delete;
+  FaultsAhead& operator=(const FaultsAhead&) = delete;
+  ~FaultsAhead() { Stop(); }
+  // Until Stop, the first `bytes` of block, a stretch at a time from its start.
+  void Start(const LargeBlock& block, uint64_t bytes) {
+    Stop();
+    if (bytes < kLeast) return;
+    stop_ = false;
+    try {
+      thread_ = std::thread([this, &block, bytes] {
+        constexpr uint64_t kStretch = uint64_t{32} << 20;
+        for (uint64_t at = 0; at < bytes && !stop_; at += kStretch) {
+          block.Prefault(static_cast<size_t>(at),
+                         static_cast<size_t>(std::min(bytes, at + kStretch)));
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the read takes its faults itself.
+    }
+  }
+  // Before the block goes, and once it is read.
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{true};
+  std::thread thread_;
+};
+
 // Reads the file to its end, as its bytes; a UTF-16 list is brought into the
 // sortable form after (Decode).
 bool ReadWhole(InputFile& file, const std::string& path, const ProgressMeter& meter, Input& in,
                std::string& error) {
   Metered metered(file, meter);
+  FaultsAhead ahead;
   auto memory = [&](uint64_t capacity, uint64_t keep) -> char* {
     LargeBlock fresh = Padded(capacity);
     if (keep > 0) std::memcpy(fresh.Data(), in.block.Data(), static_cast<size_t>(keep));
+    ahead.Stop();
     in.block = std::move(fresh);
+    ahead.Start(in.block, capacity);
     return in.block.Data();
   };
   uint64_t size = 0;
   const bool read = ReadToEnd(metered, path, memory, size, error);
+  ahead.Stop();
   in.fileSize = size;
   in.size = static_cast<size_t>(size);
   in.data = in.block.Data();

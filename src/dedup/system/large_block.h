@@ -29,6 +29,10 @@ class LargeBlock {
   LargeBlock& operator=(const LargeBlock&) = delete;
 
   char* Data() const { return static_cast<char*>(data_); }
+  // Takes now, where the system can, the page faults that the first writes
+  // to bytes [from, to) would take, without changing a byte: another thread
+  // may take them ahead of the one that fills the block.
+  void Prefault(size_t from, size_t to) const;
   size_t Size() const { return size_; }
 
  private:

@@ -1,5 +1,7 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <new>
 
 #include "system/large_block.h"
@@ -15,6 +17,19 @@ LargeBlock::LargeBlock(size_t bytes) : size_(bytes) {
   ::madvise(p, bytes ? bytes : 1, MADV_HUGEPAGE);
 #endif
   data_ = p;
+}
+
+void LargeBlock::Prefault(size_t from, size_t to) const {
+#ifdef MADV_POPULATE_WRITE
+  to = std::min(to, size_);
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  from -= from % page;
+  // Advice: where it fails, the writes take the faults.
+  if (from < to) ::madvise(Data() + from, to - from, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
 }
 
 LargeBlock::~LargeBlock() {

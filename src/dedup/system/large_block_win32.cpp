@@ -12,6 +12,9 @@ LargeBlock::LargeBlock(size_t bytes) : size_(bytes) {
   if (data_ == nullptr) throw std::bad_alloc();
 }
 
+// Committed pages cost little at their first touch here: nothing is taken ahead.
+void LargeBlock::Prefault(size_t, size_t) const {}
+
 LargeBlock::~LargeBlock() {
   if (data_) VirtualFree(data_, 0, MEM_RELEASE);
 }
