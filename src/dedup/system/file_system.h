@@ -177,6 +177,9 @@ struct SystemFileOptions {
   // Files without a name while written (Linux O_TMPFILE) where the file system
   // has them; false takes the named path that other file systems take.
   bool namelessFiles = true;
+  // An output is flushed to the disk on a thread of its own each time this
+  // many more bytes of it are written, while the writes go on (POSIX).
+  uint64_t flushStretch = uint64_t{64} << 20;
 };
 // The options of this process: CHENGLAN_NO_TMPFILE=1 in the environment turns
 // nameless files off, so that tests can run the named path on any file system.

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "system/file_system.h"
 #include "system/leftovers_posix.h"
@@ -52,6 +57,69 @@ bool CanNameNamelessFiles(const SystemFileOptions& options) {
 #endif
 }
 
+// Flushes a file to the disk on a thread of its own, each time `stretch` more
+// bytes of it are written, while the writes go on: the flush before the move
+// then waits for the last stretch only. A flush tells a failure once, so the
+// first is kept for the one before the move.
+class FlushBehind {
+ public:
+  FlushBehind(int fd, uint64_t stretch) : fd_(fd), stretch_(stretch) {}
+  FlushBehind(const FlushBehind&) = delete;
+  FlushBehind& operator=(const FlushBehind&) = delete;
+  ~FlushBehind() { Stop(); }
+  // After each write: `written` bytes in all.
+  void Written(uint64_t written) {
+    if (written - asked_ < stretch_) return;
+    asked_ = written;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return;
+      pending_ = true;
+    }
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Loop(); });
+      } catch (const std::system_error&) {
+        stretch_ = UINT64_MAX;  // no thread to be had: the last flush does it all
+      }
+    }
+    changed_.notify_one();
+  }
+  // Once no flush runs any more: the errno of a failed one, or 0.
+  int Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || stopped_; });
+      if (stopped_) return;
+      pending_ = false;
+      lock.unlock();
+      const int err = ::fdatasync(fd_) == 0 ? 0 : errno;
+      lock.lock();
+      if (err != 0 && err != EINVAL && error_ == 0) error_ = err;
+    }
+  }
+
+  const int fd_;
+  uint64_t stretch_;
+  uint64_t asked_ = 0;  // the bytes written at the last asking
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool pending_ = false, stopped_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
 // Written without a name where the system allows it (O_TMPFILE): a process
 // killed meanwhile leaves nothing. Otherwise, and for the moment between the
 // link and the move, under a new name of its own that the watch knows. Every
@@ -60,9 +128,10 @@ bool CanNameNamelessFiles(const SystemFileOptions& options) {
 class PosixReplacement final : public ReplacementFile {
  public:
   PosixReplacement(int folder, int fd, std::string temp, Place place, std::string path,
-                   FileIdentity like, TemporaryWatch* watch, int token)
+                   FileIdentity like, TemporaryWatch* watch, int token, uint64_t flushStretch)
       : folder_(folder),
         fd_(fd),
+        flush_(fd, flushStretch),
         temp_(std::move(temp)),
         place_(std::move(place)),
         path_(std::move(path)),
@@ -70,6 +139,7 @@ class PosixReplacement final : public ReplacementFile {
         watch_(watch),
         token_(token) {}
   ~PosixReplacement() override {
+    flush_.Stop();
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
     Forget();
@@ -81,11 +151,14 @@ class PosixReplacement final : public ReplacementFile {
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return Fail("cannot write", w < 0 ? errno : ENOSPC);
       bytes.remove_prefix(static_cast<size_t>(w));
+      written_ += static_cast<uint64_t>(w);
     }
+    flush_.Written(written_);
     return true;
   }
   bool Ready() override {
     if (ready_) return true;
+    if (const int err = flush_.Stop(); err != 0) return Fail("cannot flush", err);
     if (::fsync(fd_) != 0 && errno != EINVAL) return Fail("cannot flush", errno);
     // The mode of the file it replaces, else the input's; private when neither is known.
     uint32_t permissions = like_.known ? like_.permissions : 0600;
@@ -146,6 +219,7 @@ class PosixReplacement final : public ReplacementFile {
   }
 
   int folder_, fd_;
+  FlushBehind flush_;
   std::string temp_;
   Place place_;
   std::string path_, error_;
@@ -154,6 +228,7 @@ class PosixReplacement final : public ReplacementFile {
   int token_;
   bool committed_ = false;
   bool ready_ = false;
+  uint64_t written_ = 0;
 };
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -369,7 +444,8 @@ class PosixFileSystem final : public FileSystem {
       const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (fd >= 0) {
         HoldAsLive(fd);
-        return std::make_unique<PosixReplacement>(folder, fd, "", place, path, like, watch_, -1);
+        return std::make_unique<PosixReplacement>(folder, fd, "", place, path, like, watch_, -1,
+                                                  options_.flushStretch);
       }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         error = Reason("cannot write", path, errno);
@@ -393,7 +469,7 @@ class PosixFileSystem final : public FileSystem {
         watch_, place.folder);
     if (made.result == Creation::Made) {
       return std::make_unique<PosixReplacement>(folder, fd, made.name, place, path, like, watch_,
-                                                made.token);
+                                                made.token, options_.flushStretch);
     }
     error = Reason("cannot write", path, err);
     ::close(folder);

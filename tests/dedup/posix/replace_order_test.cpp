@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ Story StoryOf(const std::string& output, const std::string& folder) {
     std::string step;
     if (c.kind == kRecordedWrite && isFile) step = "write";
     if (c.kind == kRecordedFsync && isFile) step = "flush the file";
+    if (c.kind == kRecordedDataFlush && isFile) step = "flush what is written";
     if (c.kind == kRecordedFsync && isFolder) step = "flush the folder";
     if (c.kind == kRecordedLink && isFile) step = "name it beside the output";
     if (c.kind == kRecordedRename && isFile) {
@@ -83,6 +85,39 @@ TEST(ReplaceOrder, WrittenFlushedMovedThenTheFolderFlushed) {
         EXPECT_EQ(story.steps, named);
       }
     }
+  }
+}
+
+// An output flushed behind its writes, a stretch at a time, on a thread of its
+// own: every such flush ends before the last flush of the file, which comes
+// after its last write; the bytes are all there.
+TEST(ReplaceOrder, FlushesBehindTheWritesEndBeforeTheLastFlush) {
+  for (const bool namelessFiles : {true, false}) {
+    SCOPED_TRACE(namelessFiles ? "nameless files" : "named files");
+    testing::TempDir dir;
+    const std::string out = dir.Path("out.txt");
+    const auto files =
+        NewSystemFileSystem(nullptr, {.namelessFiles = namelessFiles, .flushStretch = 3});
+    std::string error, expected;
+    StartRecordingCalls();
+    {
+      auto file = files->BeginReplace(out, {}, error);
+      ASSERT_TRUE(file) << error;
+      for (int i = 0; i < 40; ++i) {
+        const std::string part = "part " + std::to_string(i) + "\n";
+        ASSERT_TRUE(file->Write(part));
+        expected += part;
+      }
+      ASSERT_TRUE(file->Commit()) << file->Error();
+    }
+    StopRecordingCalls();
+    EXPECT_EQ(testing::ReadFile(out), expected);
+    const Story story = StoryOf(out, dir.Dir().string());
+    ASSERT_TRUE(story.complete) << "more calls than the recorder holds";
+    const auto last = std::find(story.steps.begin(), story.steps.end(), "flush the file");
+    ASSERT_NE(last, story.steps.end());
+    EXPECT_EQ(std::find(last, story.steps.end(), "write"), story.steps.end());
+    EXPECT_EQ(std::find(last, story.steps.end(), "flush what is written"), story.steps.end());
   }
 }
 

@@ -1,4 +1,4 @@
-// Definitions of open, openat, write, fsync, linkat and renameat that note
+// Definitions of open, openat, write, fsync, fdatasync, linkat and renameat that note
 // each successful call (of the opens, those that create a file) and pass it on to the C library's
 // own (found with RTLD_NEXT). No allocation and no lock: a slot is taken with one atomic step, so
 // calls from the run's writer threads are noted too.
@@ -137,6 +137,12 @@ ssize_t write(int fd, const void* bytes, size_t n) {
 int fsync(int fd) {
   const int r = REAL("fsync", int (*)(int))(fd);
   if (r == 0) NoteDescriptor(kRecordedFsync, fd);
+  return r;
+}
+
+int fdatasync(int fd) {
+  const int r = REAL("fdatasync", int (*)(int))(fd);
+  if (r == 0) NoteDescriptor(kRecordedDataFlush, fd);
   return r;
 }
 

@@ -17,6 +17,7 @@ enum RecordedCallKind {
   kRecordedCreate,
   kRecordedWrite,
   kRecordedFsync,
+  kRecordedDataFlush,  // fdatasync
   kRecordedLink,
   kRecordedRename
 };
