@@ -50,7 +50,7 @@ normal_counts() { LC_ALL=C sort "$1"; }
 uniq_counts() { sed -E 's/^ *([0-9]+) /\1\t/' "$1" | LC_ALL=C sort; }
 
 list=$(keyword_list "$data" "$lines")
-list_mb=$(( $(stat -c %s "$list") / 1048576 ))
+list_mb=$(( $(stat -L -c %s "$list") / 1048576 ))
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
 checks=()
@@ -70,7 +70,7 @@ rm -f "$data/count.txt" "$data/uniq.txt"
 
 if [ "$large_lines" != 0 ]; then
   large=$(keyword_list "$data" "$large_lines")
-  large_mb=$(( $(stat -c %s "$large") / 1048576 ))
+  large_mb=$(( $(stat -L -c %s "$large") / 1048576 ))
   rows+=("$(measure "sorted-$memory" "$cli" -q --line-ends lf --memory "$memory" --temp-dir "$data/tmp" -o "$data/large-sorted.txt" "$large")")
   rows+=("$(measure "first-$memory" "$cli" -q --line-ends lf --order first --memory "$memory" --temp-dir "$data/tmp" -o "$data/large-first.txt" "$large")")
   # The same lines in both: the distinct lines of the list, whatever their order.
