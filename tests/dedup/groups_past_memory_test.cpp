@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -369,6 +370,66 @@ TEST(GroupsPastMemory, AKeyOfManyCopiesEndsDealingAgain) {
   }
 }
 
+// Pieces grouped on several threads at once, each in its part of the budget,
+// dealt again or not: what the run in memory gives, for every order, filter
+// and kind of matching, with and without other lists. The meter is told of
+// every piece once, in order, never from two threads at once.
+TEST(GroupsPastMemory, PiecesGroupedOnSeveralThreadsAsInMemory) {
+  const std::map<std::string, std::string> files = {{"keys", Keys(60000, 40000)},
+                                                    {"other", Keys(5000, 60000)}};
+  // Standard input goes to as many pieces however many threads group them:
+  // under the smaller budget, each piece passes its share and is dealt again.
+  const Input inputs[] = {{"a file", {"keys"}, "", LineEndRule::Lf},
+                          {"standard input", {"-"}, Keys(200000, 150000), LineEndRule::Auto}};
+  for (const Input& in : inputs) {
+    for (const ChoiceCase& c : EveryOrderAndFilter()) {
+      const Ran memory = RunWith(in, c.choices, 0, 0, {files, {}});
+      ASSERT_EQ(memory.outcome.status, DedupOutcome::Status::Done) << memory.outcome.error;
+      for (const unsigned threads : {2u, 3u}) {
+        for (const uint64_t budget : {uint64_t{128} << 10, uint64_t{1} << 20}) {
+          SCOPED_TRACE(in.name + ", " + c.name + ", " + std::to_string(threads) +
+                       " threads, budget " + std::to_string(budget));
+          std::vector<Grouped> grouped;
+          std::vector<DedupProgress> sorting;
+          std::atomic<int> inside{0};
+          bool together = false;
+          Beside beside = Watched(grouped, files);
+          beside.options = [&, watch = beside.options](DedupOptions& options) {
+            watch(options);
+            options.engine.threads = threads;
+            options.meter = [&](const DedupProgress& p) {
+              if (inside++ != 0) together = true;
+              if (p.phase == DedupProgress::Phase::Sorting) sorting.push_back(p);
+              --inside;
+            };
+          };
+          const Ran pieces = RunWith(in, c.choices, budget, 0, beside);
+          ASSERT_EQ(pieces.outcome.status, DedupOutcome::Status::Done) << pieces.outcome.error;
+          EXPECT_GT(pieces.scratchFiles, 0);
+          ExpectAsInMemory(pieces, memory);
+          EXPECT_FALSE(together);
+          ASSERT_FALSE(sorting.empty());
+          for (size_t i = 0; i < sorting.size(); ++i) {
+            EXPECT_EQ(sorting[i].done, i);
+            EXPECT_EQ(sorting[i].total, sorting.size() - 1);
+          }
+          // The pieces grouped at once hold no more than half the budget
+          // together (but a piece of one key, or a share of the least size).
+          for (const Grouped& g : grouped) {
+            if (g.groups > 1) {
+              EXPECT_LE(g.held, std::max<uint64_t>(budget / 2 / threads, 64 << 10))
+                  << g.groups << " groups at depth " << g.depth;
+            }
+          }
+          if (in.lists[0] == "-" && budget < in.standardInput.size() / 4) {
+            EXPECT_GE(Deepest(grouped), 1u);
+          }
+        }
+      }
+    }
+  }
+}
+
 // Scratch space that fails to take more after a few appends, as a full disk.
 class FullScratch final : public ForwardingFileSystem {
  public:
@@ -397,8 +458,9 @@ class FullScratch final : public ForwardingFileSystem {
 };
 
 TEST(GroupsPastMemory, ScratchSpaceThatRunsOutFailsTheRunAndKeepsEarlierFiles) {
-  for (int appends : {0, 3, 20, 60}) {
-    SCOPED_TRACE(appends);
+  for (const auto& [appends, threads] :
+       {std::pair{0, 1u}, {3, 2u}, {20, 1u}, {20, 2u}, {60, 2u}, {60, 3u}, {200, 2u}}) {
+    SCOPED_TRACE(std::to_string(appends) + " appends, " + std::to_string(threads) + " threads");
     testing::MemoryFileSystem memory;
     memory.files = {{"many", Many()}, {"out", "earlier"}, {"removed", "earlier removed"}};
     FullScratch files(memory, appends);
@@ -407,6 +469,7 @@ TEST(GroupsPastMemory, ScratchSpaceThatRunsOutFailsTheRunAndKeepsEarlierFiles) {
         .progress = log.Sink(), .files = &files, .outputPath = "out", .memoryBudget = 700};
     options.choices.order = OutputOrder::First;
     options.choices.removedPath = "removed";
+    options.engine.threads = threads;
     const DedupOutcome outcome = RunDedup("many", Answer(1), Answer(0), options);
     EXPECT_EQ(outcome.status, DedupOutcome::Status::WriteFailed);
     EXPECT_EQ(outcome.error, "no space left on device");

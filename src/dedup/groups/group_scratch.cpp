@@ -6,10 +6,23 @@
 namespace chenglan {
 
 Extent ScratchSpace::Append(std::string_view bytes) {
+  const std::lock_guard<std::mutex> held(*lock_);
   if (!file_->Append(bytes)) throw ScratchFailure(file_->Error());
   const Extent placed{end_, bytes.size()};
   end_ += bytes.size();
   return placed;
+}
+
+size_t ScratchSpace::ReadAt(uint64_t offset, char* into, size_t n) {
+  const std::lock_guard<std::mutex> held(*lock_);
+  const int64_t r = file_->ReadAt(offset, into, n);
+  if (r <= 0) throw ScratchFailure(r < 0 ? file_->Error() : "scratch space read short");
+  return static_cast<size_t>(r);
+}
+
+void ScratchSpace::Release(uint64_t offset, uint64_t size) {
+  const std::lock_guard<std::mutex> held(*lock_);
+  file_->Release(offset, size);
 }
 
 void RecordWriter::PutMore(const void* bytes, size_t n) {
@@ -50,16 +63,11 @@ bool RecordReader::Fill() {
     buffer_.resize(had + want);
     size_t got = 0;
     while (got < want) {
-      const int64_t r =
-          space_->File().ReadAt(e.offset + inExtent_ + got, buffer_.data() + had + got, want - got);
-      if (r <= 0) {
-        throw ScratchFailure(r < 0 ? space_->File().Error() : "scratch space read short");
-      }
-      got += static_cast<size_t>(r);
+      got += space_->ReadAt(e.offset + inExtent_ + got, buffer_.data() + had + got, want - got);
     }
     inExtent_ += want;
     if (inExtent_ == e.size) {
-      if (giveBack_) space_->File().Release(e.offset, e.size);  // its disk goes back now
+      if (giveBack_) space_->Release(e.offset, e.size);  // its disk goes back now
       ++extent_;
       inExtent_ = 0;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,24 @@ struct Extent {
   uint64_t size = 0;
 };
 
-// A scratch file that knows its end. Failures throw ScratchFailure.
+// A scratch file that knows its end. Failures throw ScratchFailure. Threads
+// may share it: every call to the file holds lock, which the spaces of one run
+// share, so that a file system need not take calls from two threads at once.
 class ScratchSpace {
  public:
-  explicit ScratchSpace(std::unique_ptr<ScratchFile> file) : file_(std::move(file)) {}
+  ScratchSpace(std::unique_ptr<ScratchFile> file, std::mutex& lock)
+      : file_(std::move(file)), lock_(&lock) {}
   // Appends bytes at the end: where they went.
   Extent Append(std::string_view bytes);
-  ScratchFile& File() { return *file_; }
+  // Up to n bytes from offset, at least one (a read that fails or finds the
+  // end throws).
+  size_t ReadAt(uint64_t offset, char* into, size_t n);
+  // The bytes are never read again: their disk may go back.
+  void Release(uint64_t offset, uint64_t size);
 
  private:
   std::unique_ptr<ScratchFile> file_;
+  std::mutex* lock_;
   uint64_t end_ = 0;
 };
 

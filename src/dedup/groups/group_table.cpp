@@ -1,6 +1,7 @@
 #include "groups/group_table.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace chenglan {
@@ -53,6 +54,14 @@ void GroupTable::Grow() {
   block_ = std::move(grown);
   slots_ = slots;
   mask_ = mask;
+}
+
+void GroupTable::Clear() {
+  std::memset(slots_, 0, (size_t{mask_} + 1) * sizeof(uint64_t));
+  groups_.clear();
+  keys_.clear();
+  keyEnds_.clear();
+  if (ownKeys_) keyEnds_.push_back(0);
 }
 
 uint64_t GroupTable::Bytes() const {

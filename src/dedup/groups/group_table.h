@@ -69,6 +69,9 @@ class GroupTable {
     }
   }
 
+  // Empties the table, keeping its memory for the next keys.
+  void Clear();
+
   std::vector<Group>& Groups() { return groups_; }
   const std::vector<Group>& Groups() const { return groups_; }
   size_t Count() const { return groups_.size(); }

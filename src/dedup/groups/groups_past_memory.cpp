@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
+#include "engine/parallel.h"
 #include "engine/sorted_lines.h"
 #include "groups/group_order.h"
 #include "groups/group_scratch.h"
@@ -35,6 +37,17 @@ constexpr unsigned kDeepest = 16;
 // written; and at least twice a table's first block: below that, dealing
 // again would only make more runs.
 constexpr uint64_t kLeastShare = 64 << 10;
+// Pieces grouped at once, each on a thread of its own with its share of the
+// budget.
+constexpr unsigned kMostWorkers = 4;
+
+// 32-bit Windows starts threads with the stack aligned to 4 bytes only, while
+// GCC keeps vectors on the stack aligned to 16: a thread's work aligns it.
+#if defined(__i386__) && defined(__GNUC__)
+#define CHENGLAN_ALIGNS_STACK __attribute__((force_align_arg_pointer))
+#else
+#define CHENGLAN_ALIGNS_STACK
+#endif
 
 // A record keeps the encoding a line is folded in in two bits.
 static_assert(static_cast<int>(FoldEncoding::Bytes) < 4);
@@ -74,12 +87,20 @@ class PastMemory {
  public:
   PastMemory(uint64_t budget, const Job& job, DedupOutcome& outcome)
       : budget_(std::max<uint64_t>(budget, 1)),
-        share_(std::max<uint64_t>(budget_ / 2, kLeastShare)),
+        workers_(std::min(
+            job.options.engine.threads != 0 ? job.options.engine.threads : DefaultThreads(),
+            kMostWorkers)),
+        share_(std::max<uint64_t>(budget_ / 2 / workers_, kLeastShare)),
         job_(job),
         choices_(job.options.choices),
         outcome_(outcome),
         keys_(choices_.matching),
-        keepRemoved_(!choices_.removedPath.empty()) {}
+        keepRemoved_(!choices_.removedPath.empty()),
+        engine_(job.options.engine) {
+    // Each worker's sorts on its part of the cores.
+    const unsigned threads = engine_.threads != 0 ? engine_.threads : DefaultThreads();
+    engine_.threads = std::max(1u, threads / workers_);
+  }
 
   void Go(const PastMemorySource& source) {
     const std::string folder = job_.options.tempFolder.empty()
@@ -89,14 +110,16 @@ class PastMemory {
     if (!scratch) return WriteFailed(job_, outcome_);
     auto runs = job_.files.CreateScratch(folder, outcome_.error);
     if (!runs) return WriteFailed(job_, outcome_);
-    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch));
-    runs_ = std::make_unique<ScratchSpace>(std::move(runs));
+    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch), scratchLock_);
+    runs_ = std::make_unique<ScratchSpace>(std::move(runs), scratchLock_);
 
-    // Each piece about an eighth of the budget: grouped, a piece of lines
-    // that never repeat takes about four times its bytes (its keys, its
-    // written copies, their table and their order), and that still fits.
-    const uint64_t wanted =
-        source.bytes == 0 ? kPiecesWhenUnknown : (source.bytes * 8 + budget_ - 1) / budget_;
+    // Each piece about an eighth of a worker's part of the budget: grouped, a
+    // piece of lines that never repeat takes about four times its bytes (its
+    // keys, its written copies, their table and their order), and that still
+    // fits its share.
+    const uint64_t wanted = source.bytes == 0
+                                ? kPiecesWhenUnknown
+                                : (source.bytes * 8 * workers_ + budget_ - 1) / budget_;
     const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
     // The other lists' keys go to pieces of their own, beside the inputs'.
     const size_t writing = source.others ? 2 * count : count;
@@ -159,13 +182,7 @@ class PastMemory {
       removedRuns_.push_back(dropped.Extents());
     }
 
-    const ProgressMeter& meter = job_.options.meter;
-    if (meter) meter({DedupProgress::Phase::Sorting, 0, count});
-    for (size_t p = 0; p < count; ++p) {
-      GroupPieces(std::move(pieces[p]));
-      pieces[p] = {};
-      if (meter) meter({DedupProgress::Phase::Sorting, p + 1, count});
-    }
+    GroupAll(pieces);
     FillStats();
 
     OutputStage stage(job_, found.like, found.encoding, found.ends.written, outcome_);
@@ -183,6 +200,37 @@ class PastMemory {
   }
 
  private:
+  // A written line of a piece, its bytes kept in the piece's copies.
+  struct Written {
+    uint64_t pos, copies;
+    size_t at, length;
+    uint32_t group;
+    bool kept;
+  };
+
+  // The runs a piece and its sub-pieces wrote, in the order they were written.
+  struct PieceRuns {
+    std::vector<std::vector<Extent>> written, removed;
+  };
+
+  // What one thread holds while it groups pieces one after another: its
+  // keys' room, the memory kept from one piece for the next (no fresh pages
+  // to fault in each time), and what its pieces found, added up at the end.
+  struct Worker {
+    Worker(const LineMatching& matching, size_t lists) : keys(matching), listCounts(lists, 0) {}
+    LineKeys keys;
+    std::unique_ptr<GroupTable> table;
+    std::vector<uint64_t> firstAt;
+    std::vector<bool> gbkGroup;  // each group's side, that of its written copy
+    std::vector<Written> written;
+    std::string copies;
+    uint64_t distinct = 0, lines = 0;  // its groups, its written lines
+    uint64_t largestCopies = 0, largestAt = 0;
+    std::string largestLine;
+    std::vector<uint64_t> listCounts;
+    PieceRuns* runs = nullptr;  // those of the piece it groups
+  };
+
   // Lines and other lists' keys on scratch space that share a piece.
   struct Piece {
     std::vector<Extent> lines, others;
@@ -206,7 +254,10 @@ class PastMemory {
   };
 
   uint64_t Seed(unsigned depth) const {
-    if (job_.options.pieceSeed) return job_.options.pieceSeed(depth);
+    if (job_.options.pieceSeed) {
+      const std::lock_guard<std::mutex> asked(lock_);
+      return job_.options.pieceSeed(depth);
+    }
     return depth == 0 ? kPieceSeed : MixBits(kPieceSeed + depth);
   }
 
@@ -333,7 +384,8 @@ class PastMemory {
   // Calls each(item) for every line of a piece in order, its key looked up
   // in table; before(batch) sees each batch first.
   template <class Before, class Each>
-  void ForEachGrouped(RecordReader& reader, const GroupTable& table, Before&& before, Each&& each) {
+  static void ForEachGrouped(RecordReader& reader, const GroupTable& table, LineKeys& keys,
+                             Before&& before, Each&& each) {
     uint64_t pos = 0;
     // A line's record: how many lines on from the one before, its length and
     // the encoding it is folded in, its bytes.
@@ -342,7 +394,7 @@ class PastMemory {
         [&](Pending& p, uint64_t on, uint64_t sized, std::string_view text, size_t slot) {
           pos += on;
           p.line = {pos, text, static_cast<FoldEncoding>(sized & 3)};
-          p.key = keys_.Key(text, p.line.fold, slot);
+          p.key = keys.Key(text, p.line.fold, slot);
           p.hash = HashKey(p.key.data(), p.key.size());
           return p.hash;
         },
@@ -362,16 +414,104 @@ class PastMemory {
     throw ScratchFailure("scratch space holds a number too long");
   }
 
+  // The pieces grouped by the workers, each taking the next piece not yet
+  // taken, and what they found added up. The runs are merged in the order
+  // of their pieces, whichever worker wrote them, as when one worker writes
+  // them all: written lines of the same bytes (the same line of a GBK list
+  // and of a UTF-8 one, folded apart) then meet in the merge as they did.
+  void GroupAll(std::vector<Piece>& pieces) {
+    std::vector<PieceRuns> runs(pieces.size());
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (unsigned w = 0; w < workers_; ++w) {
+      workers.push_back(std::make_unique<Worker>(choices_.matching, listCounts_.size()));
+    }
+    const ProgressMeter& meter = job_.options.meter;
+    if (meter) meter({DedupProgress::Phase::Sorting, 0, pieces.size()});
+    next_ = done_ = 0;
+    failed_ = false;
+    ParallelFor(workers.size(), [&](size_t w) { GroupShare(*workers[w], pieces, runs); });
+    for (const auto& w : workers) {
+      distinct_ += w->distinct;
+      written_ += w->lines;
+      if (w->largestCopies > largestCopies_ ||
+          (w->largestCopies == largestCopies_ && w->largestAt < largestAt_)) {
+        largestCopies_ = w->largestCopies;
+        largestAt_ = w->largestAt;
+        largestLine_ = std::move(w->largestLine);
+      }
+      for (size_t l = 0; l < listCounts_.size(); ++l) listCounts_[l] += w->listCounts[l];
+    }
+    for (PieceRuns& piece : runs) {
+      for (auto& run : piece.written) writtenRuns_.push_back(std::move(run));
+      for (auto& run : piece.removed) removedRuns_.push_back(std::move(run));
+    }
+  }
+
+  // One worker's part: the next piece not yet taken, until none is left or
+  // another worker failed.
+  CHENGLAN_ALIGNS_STACK void GroupShare(Worker& worker, std::vector<Piece>& pieces,
+                                        std::vector<PieceRuns>& runs) {
+    try {
+      for (;;) {
+        size_t p = 0;
+        {
+          const std::lock_guard<std::mutex> held(lock_);
+          if (failed_ || next_ == pieces.size()) return;
+          p = next_++;
+        }
+        worker.runs = &runs[p];
+        GroupPieces(worker, std::move(pieces[p]));
+        pieces[p] = {};
+        const std::lock_guard<std::mutex> held(lock_);
+        if (job_.options.meter) {
+          job_.options.meter({DedupProgress::Phase::Sorting, ++done_, pieces.size()});
+        }
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> held(lock_);
+      failed_ = true;
+      throw;
+    }
+  }
+
   // A piece grouped, and the sub-pieces of the keys it had no room for, in turn.
-  void GroupPieces(Piece piece) {
-    for (Piece& sub : GroupPiece(std::move(piece))) {
+  void GroupPieces(Worker& worker, Piece piece) {
+    for (Piece& sub : GroupPiece(worker, std::move(piece))) {
       if (!sub.lines.empty()) {
-        GroupPieces(std::move(sub));
+        GroupPieces(worker, std::move(sub));
         continue;
       }
       // No line there: no group for its keys to hold.
-      for (const Extent& e : sub.others) pieces_->File().Release(e.offset, e.size);
+      for (const Extent& e : sub.others) pieces_->Release(e.offset, e.size);
     }
+  }
+
+  // The worker's memory ready for a piece: what its last piece left, emptied,
+  // unless that is so much that it would leave the piece too little room.
+  void Begin(Worker& w) {
+    const uint64_t kept = w.table ? w.table->Bytes() + w.firstAt.capacity() * sizeof(uint64_t) +
+                                        w.gbkGroup.capacity() / 8 +
+                                        w.written.capacity() * sizeof(Written) + w.copies.capacity()
+                                  : 0;
+    if (!w.table || kept > share_ / 4 * 3) {
+      Release(w);
+      w.table = std::make_unique<GroupTable>(nullptr, true);
+      return;
+    }
+    w.table->Clear();
+    w.firstAt.clear();
+    w.gbkGroup.clear();
+    w.written.clear();
+    w.copies.clear();
+  }
+
+  // The worker's memory given back.
+  static void Release(Worker& w) {
+    w.table.reset();
+    std::vector<uint64_t>().swap(w.firstAt);
+    std::vector<bool>().swap(w.gbkGroup);
+    std::vector<Written>().swap(w.written);
+    std::string().swap(w.copies);
   }
 
   // The groups of one piece: a first reading counts them, a second sends
@@ -379,29 +519,24 @@ class PastMemory {
   // pass their share of the budget, the table takes no new key: the lines of
   // new keys, and the other lists' keys the table lacks, are dealt again into
   // sub-pieces, which it answers, to be grouped in turn.
-  std::vector<Piece> GroupPiece(Piece piece) {
-    auto table = std::make_unique<GroupTable>(nullptr, true);
-    std::vector<uint64_t> firstAt;
+  std::vector<Piece> GroupPiece(Worker& w, Piece piece) {
+    Begin(w);
+    GroupTable& table = *w.table;
+    std::vector<uint64_t>& firstAt = w.firstAt;
     const bool keepLast = choices_.order == OutputOrder::Last;
     // Each group's side, that of its written copy, for the other lists.
-    std::vector<bool> gbkGroup;
+    std::vector<bool>& gbkGroup = w.gbkGroup;
     // With the first copies written, one reading does: a later copy is
     // removed when it is read, a first copy kept aside until the filter and
     // the other lists have said whether its group is written.
     const bool oneReading = !keepLast;
     const bool byText =
         choices_.order == OutputOrder::Sorted || choices_.order == OutputOrder::Count;
-    struct Written {
-      uint64_t pos, copies;
-      size_t at, length;
-      uint32_t group;
-      bool kept;
-    };
-    std::vector<Written> written;
+    std::vector<Written>& written = w.written;
     // The written lines' bytes, one after the other; when they are sorted by
     // their bytes, each followed by a NUL, its number and a line end, so that
     // the engine sorts them where they stand.
-    std::string copies;
+    std::string& copies = w.copies;
     const std::string_view end = LineEndBytes(sortEnd_);
     const size_t beside = byText ? kNumberBytes + 1 + end.size() : 0;
     auto keep = [&](const PieceLine& line, uint64_t copiesOf, uint32_t g) {
@@ -425,27 +560,27 @@ class PastMemory {
       removedLast = line.pos;
       removed.PutText(line.text);
     };
-    auto& groups = table->Groups();
+    auto& groups = table.Groups();
 
     // The memory the grouping holds, and the most it would hold with more
     // groups whose keys and lines have these bytes: under last, the second
     // reading's written copies (one to a group, of lastBytes in all) too.
     uint64_t lastBytes = 0;
     auto heldNow = [&] {
-      return table->Bytes() + firstAt.capacity() * sizeof(uint64_t) + gbkGroup.capacity() / 8 +
+      return table.Bytes() + firstAt.capacity() * sizeof(uint64_t) + gbkGroup.capacity() / 8 +
              written.capacity() * sizeof(Written) + copies.capacity();
     };
     auto holding = [&](uint64_t more, uint64_t keyBytes, uint64_t textBytes) {
-      const uint64_t count = table->Count() + more;
-      uint64_t bytes = table->BytesAfter(more, keyBytes) +
+      const uint64_t count = table.Count() + more;
+      uint64_t bytes = table.BytesAfter(more, keyBytes) +
                        GrownBytes(firstAt.capacity(), count) * sizeof(uint64_t) +
                        GrownBytes(gbkGroup.capacity(), count) / 8;
       if (oneReading) {
         return bytes + GrownBytes(written.capacity(), count) * sizeof(Written) +
                GrownBytes(copies.capacity(), copies.size() + textBytes + more * beside);
       }
-      return bytes + GrownBytes(0, count) * sizeof(Written) +
-             GrownBytes(0, lastBytes + textBytes + count * beside);
+      return bytes + GrownBytes(written.capacity(), count) * sizeof(Written) +
+             GrownBytes(copies.capacity(), lastBytes + textBytes + count * beside);
     };
     uint64_t most = 0;
     uint64_t readBytes = 0;
@@ -461,7 +596,7 @@ class PastMemory {
         textBytes += p.line.text.size();
       }
       readBytes += textBytes + 2 * batch.size();
-      if (dealing || piece.depth >= kDeepest || table->Count() == 0 ||
+      if (dealing || piece.depth >= kDeepest || table.Count() == 0 ||
           holding(batch.size(), keyBytes, textBytes) <= share_) {
         return;
       }
@@ -471,7 +606,7 @@ class PastMemory {
       if (oneReading) textBytes = 0;
       for (size_t i = 0; i < batch.size(); ++i) {
         const Pending& p = batch[i];
-        if (table->Lookup(p.key, p.hash) != GroupTable::kNone) continue;
+        if (table.Lookup(p.key, p.hash) != GroupTable::kNone) continue;
         bool again = false;
         for (size_t j = 0; j < i && !again; ++j) again = batch[j].key == p.key;
         if (again) continue;
@@ -490,17 +625,17 @@ class PastMemory {
       const size_t count = wanted >= kMostPieces
                                ? kMostPieces
                                : std::max<size_t>(2, static_cast<size_t>(wanted) + 1);
-      const size_t block =
-          static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (count + 1), 64, kLargestBlock));
+      const size_t block = static_cast<size_t>(
+          std::clamp<uint64_t>(budget_ / 4 / workers_ / (count + 1), 64, kLargestBlock));
       dealing.emplace(*pieces_, count, block, Seed(piece.depth + 1));
     };
     {
       RecordReader reader(*pieces_, piece.lines, block_, oneReading);
-      ForEachGrouped(reader, *table, before, [&](const Pending& p) {
+      ForEachGrouped(reader, table, w.keys, before, [&](const Pending& p) {
         uint32_t g = GroupTable::kNone;
         if (!dealing) {
-          g = table->Find(p.key, p.hash, p.line.pos, 0);
-        } else if ((g = table->Lookup(p.key, p.hash)) == GroupTable::kNone) {
+          g = table.Find(p.key, p.hash, p.line.pos, 0);
+        } else if ((g = table.Lookup(p.key, p.hash)) == GroupTable::kNone) {
           return dealing->Line(p.line, p.key);
         }
         const PieceLine& line = p.line;
@@ -533,51 +668,51 @@ class PastMemory {
     }
     const bool newLargest =
         !groups.empty() &&
-        (groups[largest].copies > largestCopies_ ||
-         (groups[largest].copies == largestCopies_ && firstAt[largest] < largestAt_));
-    distinct_ += groups.size();
+        (groups[largest].copies > w.largestCopies ||
+         (groups[largest].copies == w.largestCopies && firstAt[largest] < w.largestAt));
+    w.distinct += groups.size();
     const std::vector<bool> held =
-        HeldByLists(piece.others, *table, gbkGroup, dealing ? &*dealing : nullptr);
+        HeldByLists(piece.others, table, gbkGroup, w.listCounts, dealing ? &*dealing : nullptr);
     std::vector<Piece> sub;
     if (dealing) {
       sub = dealing->Pieces(piece.depth + 1);
       dealing.reset();  // its blocks go back before the sort
     }
     if (newLargest) {
-      largestCopies_ = groups[largest].copies;
-      largestAt_ = firstAt[largest];
+      w.largestCopies = groups[largest].copies;
+      w.largestAt = firstAt[largest];
     }
     if (oneReading) {
-      for (Written& w : written) w.copies = groups[w.group].copies;
+      for (Written& line : written) line.copies = groups[line.group].copies;
       // One written line to a group, in the order the groups came.
-      if (newLargest) largestLine_ = textOf(written[largest]);
+      if (newLargest) w.largestLine = textOf(written[largest]);
       if (choices_.filter != GroupFilter::All || !held.empty()) {
         // The first copies of the groups kept out: a removed run of their own.
         RecordWriter out(*runs_, block_);
         uint64_t outLast = 0;
-        for (Written& w : written) {
-          w.kept = Passes(choices_.filter, w.copies) && (held.empty() || held[w.group]);
-          if (w.kept || !keepRemoved_) continue;
-          out.PutNumber(w.pos - outLast);
-          outLast = w.pos;
-          out.PutText(textOf(w));
+        for (Written& line : written) {
+          line.kept = Passes(choices_.filter, line.copies) && (held.empty() || held[line.group]);
+          if (line.kept || !keepRemoved_) continue;
+          out.PutNumber(line.pos - outLast);
+          outLast = line.pos;
+          out.PutText(textOf(line));
         }
         if (keepRemoved_) {
           out.Flush();
-          removedRuns_.push_back(out.Extents());
+          w.runs->removed.push_back(out.Extents());
         }
       }
     } else {
       RecordReader reader(*pieces_, piece.lines, block_, true);
       ForEachGrouped(
-          reader, *table, [](std::span<const Pending>) {},
+          reader, table, w.keys, [](std::span<const Pending>) {},
           [&](const Pending& p) {
             // A line of a key the table has no room for went to a sub-piece.
-            const uint32_t g = table->Lookup(p.key, p.hash);
+            const uint32_t g = table.Lookup(p.key, p.hash);
             if (g == GroupTable::kNone) return;
             const PieceLine& line = p.line;
             const GroupTable::Group& group = groups[g];
-            if (newLargest && g == largest && line.pos == firstAt[g]) largestLine_ = line.text;
+            if (newLargest && g == largest && line.pos == firstAt[g]) w.largestLine = line.text;
             if (group.at == line.pos && Passes(choices_.filter, group.copies) &&
                 (held.empty() || held[g])) {
               keep(line, group.copies, g);
@@ -589,25 +724,30 @@ class PastMemory {
     }
     if (keepRemoved_) {
       removed.Flush();
-      removedRuns_.push_back(removed.Extents());
+      w.runs->removed.push_back(removed.Extents());
     }
-    if (job_.options.pieceGrouped) job_.options.pieceGrouped(piece.depth, groups.size(), most);
-    // The groups are known: their table gives its memory to the sort.
-    table.reset();
-    std::vector<uint64_t>().swap(firstAt);
-    std::vector<bool>().swap(gbkGroup);
+    if (job_.options.pieceGrouped) {
+      const std::lock_guard<std::mutex> told(lock_);
+      job_.options.pieceGrouped(piece.depth, groups.size(), most);
+    }
+    if (byText) {
+      // The groups are known: their table gives its memory to the sort.
+      w.table.reset();
+      std::vector<uint64_t>().swap(firstAt);
+      std::vector<bool>().swap(gbkGroup);
+    }
     RecordWriter run(*runs_, block_);
     // A line's place as how many lines on from the run's one before: runs of
     // first and last are in the input's order; those sorted by bytes never
     // need it (no two written lines are the same bytes) and tell none.
     uint64_t runLast = 0;
-    auto put = [&](const Written& w) {
-      if (!w.kept) return;
-      run.PutNumber(byText ? 0 : w.pos - runLast);
-      runLast = w.pos;
-      run.PutNumber(w.copies);
-      run.PutText(textOf(w));
-      ++written_;
+    auto put = [&](const Written& line) {
+      if (!line.kept) return;
+      run.PutNumber(byText ? 0 : line.pos - runLast);
+      runLast = line.pos;
+      run.PutNumber(line.copies);
+      run.PutText(textOf(line));
+      ++w.lines;
     };
     if (byText) {
       // Both readings meet the lines in the input's order: for first and
@@ -617,10 +757,13 @@ class PastMemory {
         put(written[i]);
       }
     } else {
-      for (const Written& w : written) put(w);
+      for (const Written& line : written) put(line);
     }
     run.Flush();
-    writtenRuns_.push_back(run.Extents());
+    w.runs->written.push_back(run.Extents());
+    // The sort's memory, and the written lines', go back before the next
+    // piece, which begins with fresh memory; other orders keep theirs.
+    if (byText) Release(w);
     return sub;
   }
 
@@ -636,7 +779,7 @@ class PastMemory {
     if (size > SIZE_MAX - kContentPadding) throw std::bad_alloc();
     copies.append(kContentPadding, '\0');
     WithOffsetFor(size, [&](auto offset) {
-      const SortedLines<decltype(offset)> lines(copies.data(), size, job_.options.engine, sortEnd_);
+      const SortedLines<decltype(offset)> lines(copies.data(), size, engine_, sortEnd_);
       for (uint64_t i = 1; i <= lines.Count(); ++i) {
         const std::string_view text = lines.Line(i);
         sorted.push_back(IndexAt(text.data() + text.size() + 1));
@@ -671,7 +814,8 @@ class PastMemory {
   // that side; a key the table lacks goes to dealing, when its lines' keys
   // went there too.
   std::vector<bool> HeldByLists(const std::vector<Extent>& others, const GroupTable& table,
-                                const std::vector<bool>& gbkGroup, Dealing* dealing) {
+                                const std::vector<bool>& gbkGroup, std::vector<uint64_t>& counts,
+                                Dealing* dealing) {
     if (listCounts_.empty()) return {};
     ListHolds holds(choices_.lists, table.Count());
     RecordReader reader(*pieces_, others, block_, true);
@@ -695,7 +839,7 @@ class PastMemory {
             holds.Hold(static_cast<uint32_t>(p.told >> 1), g);
           }
         });
-    for (size_t l = 0; l < listCounts_.size(); ++l) listCounts_[l] += holds.Counts()[l];
+    for (size_t l = 0; l < counts.size(); ++l) counts[l] += holds.Counts()[l];
     return holds.Held();
   }
 
@@ -780,6 +924,7 @@ class PastMemory {
   }
 
   uint64_t budget_;
+  unsigned workers_;  // pieces grouped at once
   // What a piece's groups may hold: a piece that would hold more is dealt again.
   uint64_t share_;
   const Job& job_;
@@ -788,6 +933,7 @@ class PastMemory {
   LineKeys keys_;
   // The removed lines go to runs of their own only when a file asks for them.
   bool keepRemoved_;
+  EngineTuning engine_;  // that of the sorts of the pieces' written lines
   // How the written lines of a piece are ended while the engine sorts them: a
   // line may hold a lone LF where lines are cut at CR LF, none otherwise.
   LineEnd sortEnd_ = LineEnd::Lf;
@@ -798,6 +944,12 @@ class PastMemory {
   std::string largestLine_;
   std::vector<uint64_t> listCounts_;  // per other list, as the stats tell them
   std::vector<std::vector<Extent>> writtenRuns_, removedRuns_;
+  // Every call to the scratch files holds scratchLock_; lock_ the workers'
+  // next piece, their count of pieces done, and what they tell.
+  std::mutex scratchLock_;
+  mutable std::mutex lock_;
+  size_t next_ = 0, done_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
