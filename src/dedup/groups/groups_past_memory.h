@@ -1,7 +1,8 @@
 // Groups of lists larger than memory. The lines are dealt by the hash of their
 // keys into pieces on scratch space, as records of their place in the input
 // and their bytes, so that every copy of a group lands in one piece. Each
-// piece is then grouped in memory, holding one copy of each of its keys and
+// piece is then grouped in memory (as many at once as there are cores, each
+// in its part of the budget), holding one copy of each of its keys and
 // read in place a batch of records at a time: its written groups go to a run
 // on disk in the output's order; when the removed lines are asked for, its
 // other lines to runs in the input's order. A merge of the runs writes the
