@@ -394,20 +394,21 @@ TEST(TextEncoding, DecodingAndEncodingInPiecesEqualsWhole) {
   }
 }
 
-// A replacement file that keeps what is written to it.
-class Kept final : public ReplacementFile {
- public:
-  explicit Kept(std::string& to) : to_(to) {}
-  bool Write(std::string_view bytes) override {
-    to_ += bytes;
-    return true;
+// What the output file of an encoding writes when form is handed to it in
+// writes of a few bytes and of more than 64 KiB, ending at every offset of a
+// character.
+std::string WrittenInWrites(std::string_view form, bool bigEndian, UnitForm units) {
+  testing::MemoryFileSystem memory;
+  std::string error;
+  auto file = Utf16Output(memory.OpenStandardOutput(error), bigEndian, units);
+  const size_t sizes[] = {1, 70'001, 2, 131'072, 3, 65'536, 100'003, 5};
+  for (size_t at = 0, k = 0; at < form.size(); ++k) {
+    const size_t n = std::min(sizes[k % std::size(sizes)], form.size() - at);
+    if (!file->Write(form.substr(at, n))) ADD_FAILURE() << "a write failed";
+    at += n;
   }
-  bool Commit() override { return true; }
-  std::string Error() const override { return {}; }
-
- private:
-  std::string& to_;
-};
+  return memory.standardOutput;
+}
 
 // The output file encodes long writes on two threads: the form cut between
 // writes anywhere, inside a character too, gives the units of the whole.
@@ -423,16 +424,8 @@ TEST(TextEncoding, TheOutputEncodesLongWritesAsOneEncodingOfTheWhole) {
     const std::string bytes = Units(units, bigEndian);
     std::string form(Utf16Decoder::MaxFormSize(bytes.size()), '\0');
     form.resize(Utf16Decoder(bigEndian).Decode(bytes.data(), bytes.size(), form.data()));
-    // Writes of a few bytes and of more than 64 KiB, ending at every offset of a character.
-    const size_t sizes[] = {1, 70'001, 2, 131'072, 3, 65'536, 100'003, 5};
-    std::string written;
-    auto file = Utf16Output(std::make_unique<Kept>(written), bigEndian);
-    for (size_t at = 0, k = 0; at < form.size(); ++k) {
-      const size_t n = std::min(sizes[k % std::size(sizes)], form.size() - at);
-      ASSERT_TRUE(file->Write(std::string_view(form).substr(at, n)));
-      at += n;
-    }
-    EXPECT_TRUE(written == bytes) << (bigEndian ? "BE" : "LE");
+    EXPECT_TRUE(WrittenInWrites(form, bigEndian, UnitForm::Utf8Shaped) == bytes)
+        << (bigEndian ? "BE" : "LE");
   }
 }
 
@@ -679,16 +672,8 @@ TEST(PackedUnits, TheOutputEncodesLongWritesAsOneEncodingOfTheWhole) {
   const std::string form = PackedOf(units);
   for (const bool bigEndian : {false, true}) {
     const std::string bytes = Units(units, bigEndian);
-    // Writes of a few bytes and of more than 64 KiB, ending at every offset of a unit.
-    const size_t sizes[] = {1, 70'001, 2, 131'072, 3, 65'536, 100'003, 5};
-    std::string written;
-    auto file = Utf16Output(std::make_unique<Kept>(written), bigEndian, UnitForm::Packed);
-    for (size_t at = 0, k = 0; at < form.size(); ++k) {
-      const size_t n = std::min(sizes[k % std::size(sizes)], form.size() - at);
-      ASSERT_TRUE(file->Write(std::string_view(form).substr(at, n)));
-      at += n;
-    }
-    EXPECT_TRUE(written == bytes) << (bigEndian ? "BE" : "LE");
+    EXPECT_TRUE(WrittenInWrites(form, bigEndian, UnitForm::Packed) == bytes)
+        << (bigEndian ? "BE" : "LE");
   }
 }
 
