@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recorded_run.h"
@@ -90,8 +92,14 @@ TEST(ReplaceOrder, WrittenFlushedMovedThenTheFolderFlushed) {
 
 // An output flushed behind its writes, a stretch at a time, on a thread of its
 // own: every such flush ends before the last flush of the file, which comes
-// after its last write; the bytes are all there.
+// after its last write; the bytes are all there. Each flush behind is held a
+// while, and the last writes wait for one to begin, so that one is surely
+// running when the output is made ready.
 TEST(ReplaceOrder, FlushesBehindTheWritesEndBeforeTheLastFlush) {
+  struct Hold {
+    Hold() { HoldDataFlushes(100); }
+    ~Hold() { HoldDataFlushes(0); }
+  } hold;
   for (const bool namelessFiles : {true, false}) {
     SCOPED_TRACE(namelessFiles ? "nameless files" : "named files");
     testing::TempDir dir;
@@ -107,7 +115,11 @@ TEST(ReplaceOrder, FlushesBehindTheWritesEndBeforeTheLastFlush) {
         const std::string part = "part " + std::to_string(i) + "\n";
         ASSERT_TRUE(file->Write(part));
         expected += part;
+        for (int waited = 0; i == 20 && DataFlushesBegun() == 0 && waited < 10000; ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       }
+      ASSERT_GT(DataFlushesBegun(), 0u) << "no flush behind the writes began";
       ASSERT_TRUE(file->Commit()) << file->Error();
     }
     StopRecordingCalls();
@@ -116,6 +128,8 @@ TEST(ReplaceOrder, FlushesBehindTheWritesEndBeforeTheLastFlush) {
     ASSERT_TRUE(story.complete) << "more calls than the recorder holds";
     const auto last = std::find(story.steps.begin(), story.steps.end(), "flush the file");
     ASSERT_NE(last, story.steps.end());
+    EXPECT_NE(std::find(story.steps.begin(), last, "flush what is written"), last)
+        << "no flush behind the writes";
     EXPECT_EQ(std::find(last, story.steps.end(), "write"), story.steps.end());
     EXPECT_EQ(std::find(last, story.steps.end(), "flush what is written"), story.steps.end());
   }

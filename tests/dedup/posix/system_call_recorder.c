@@ -6,21 +6,26 @@
 #include "system_call_recorder.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdatomic.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 enum { kCapacity = 4096 };
 static struct RecordedCall calls[kCapacity];
 static atomic_size_t count;
 static atomic_int recording;
+static atomic_uint heldMilliseconds;
+static atomic_size_t dataFlushesBegun;
 
 void StartRecordingCalls(void) {
   atomic_store(&recording, 0);
   atomic_store(&count, 0);
+  atomic_store(&dataFlushesBegun, 0);
   atomic_store(&recording, 1);
 }
 void StopRecordingCalls(void) { atomic_store(&recording, 0); }
@@ -30,6 +35,8 @@ size_t RecordedCallCount(void) {
 }
 const struct RecordedCall* RecordedCalls(void) { return calls; }
 size_t RecordedCallsCapacity(void) { return kCapacity; }
+void HoldDataFlushes(unsigned milliseconds) { atomic_store(&heldMilliseconds, milliseconds); }
+size_t DataFlushesBegun(void) { return atomic_load(&dataFlushesBegun); }
 
 static struct RecordedCall* Slot(enum RecordedCallKind kind) {
   if (!atomic_load(&recording)) return NULL;
@@ -141,6 +148,13 @@ int fsync(int fd) {
 }
 
 int fdatasync(int fd) {
+  const unsigned held = atomic_load(&heldMilliseconds);
+  if (atomic_load(&recording)) atomic_fetch_add(&dataFlushesBegun, 1);
+  if (held != 0 && atomic_load(&recording)) {
+    struct timespec wait = {(time_t)(held / 1000), (long)(held % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
   const int r = REAL("fdatasync", int (*)(int))(fd);
   if (r == 0) NoteDescriptor(kRecordedDataFlush, fd);
   return r;

@@ -44,6 +44,12 @@ void StopRecordingCalls(void);
 size_t RecordedCallCount(void);
 const struct RecordedCall* RecordedCalls(void);
 size_t RecordedCallsCapacity(void);
+// While recording, each fdatasync waits this long before it is made (and so
+// before it is noted): a flush on a thread of its own is then surely still
+// running when the run goes on. 0, the default, holds none.
+void HoldDataFlushes(unsigned milliseconds);
+// The fdatasync calls begun while recording, held or not, ended or not.
+size_t DataFlushesBegun(void);
 
 #ifdef __cplusplus
 }
