@@ -495,9 +495,11 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
   auto byBytes = [&](size_t a, size_t b) {
     return writtenLine(groups[a]) > writtenLine(groups[b]);
   };
+  // Groups of the same written bytes (lists folded apart) in the order of
+  // their first copies, that of their numbers.
   switch (choices.order) {
     case OutputOrder::Sorted:
-      std::sort(written.begin(), written.end(), byBytes);
+      std::stable_sort(written.begin(), written.end(), byBytes);
       break;
     case OutputOrder::First:
       break;  // groups are numbered in the order of their first copies
@@ -506,7 +508,7 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
                 [&](size_t a, size_t b) { return groups[a].last < groups[b].last; });
       break;
     case OutputOrder::Count:
-      std::sort(written.begin(), written.end(), [&](size_t a, size_t b) {
+      std::stable_sort(written.begin(), written.end(), [&](size_t a, size_t b) {
         if (groups[a].copies != groups[b].copies) return groups[a].copies > groups[b].copies;
         return byBytes(a, b);
       });

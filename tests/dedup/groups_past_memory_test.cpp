@@ -511,5 +511,68 @@ TEST(GroupsPastMemory, ListsThatCannotBeReadFailBeforeAnythingIsWritten) {
   }
 }
 
+// Lines of the same bytes in a UTF-8 list and one of the locale's bytes fold
+// apart under --fold-width (a full-width letter in UTF-8, other characters'
+// bytes there): two groups whose written lines are the same bytes, of the
+// same counts or not. They follow each other in the order of their first
+// copies, in memory and in pieces however many workers group them.
+TEST(GroupsPastMemory, GroupsOfTheSameWrittenBytesInTheOrderOfTheirFirstCopies) {
+  struct Group {
+    std::string text;
+    uint64_t copies;
+    int list;  // where its first copy is
+  };
+  std::string utf8, bytes;
+  std::map<std::string, uint64_t> copies[2];  // by list: 0 UTF-8, 1 bytes
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "\xEF\xBC\xA1" + std::to_string(i % 700);
+    utf8 += text + "\n";
+    ++copies[0][text];
+    for (int c = 0; c < (i % 700 < 500 ? 2 : 1); ++c) {
+      bytes += text + "\n";
+      ++copies[1][text];
+    }
+  }
+  bytes += "\xB0\xA1\n";  // not UTF-8
+  ++copies[1]["\xB0\xA1"];
+  const std::map<std::string, std::string> files = {{"utf8", utf8}, {"bytes", bytes}};
+  const LineMatching wide{.foldWidth = true};
+  for (const int first : {0, 1}) {
+    const std::vector<std::string> lists = first == 0 ? std::vector<std::string>{"utf8", "bytes"}
+                                                      : std::vector<std::string>{"bytes", "utf8"};
+    const Input in{lists[0] + " then " + lists[1], lists, "", LineEndRule::Lf};
+    for (const OutputOrder order : {OutputOrder::Sorted, OutputOrder::Count}) {
+      std::vector<Group> groups;
+      for (const int list : {first, 1 - first}) {
+        for (const auto& [text, n] : copies[list]) groups.push_back({text, n, list});
+      }
+      std::stable_sort(groups.begin(), groups.end(),
+                       [](const Group& a, const Group& b) { return a.text > b.text; });
+      if (order == OutputOrder::Count) {
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const Group& a, const Group& b) { return a.copies > b.copies; });
+      }
+      std::string expected;
+      for (const Group& g : groups) expected += std::to_string(g.copies) + "\t" + g.text + "\n";
+      const DedupChoices choices = Choosing(order, GroupFilter::All, wide);
+      const std::string name = in.name + (order == OutputOrder::Count ? ", by count" : ", sorted");
+      const Ran memory = RunWith(in, choices, 0, 0, {files, {}});
+      ASSERT_EQ(memory.outcome.status, DedupOutcome::Status::Done) << memory.outcome.error;
+      EXPECT_TRUE(Alike(memory.output, expected)) << name << ", in memory";
+      for (const unsigned threads : {1u, 2u, 3u, 4u}) {
+        for (const uint64_t budget : {uint64_t{4} << 10, uint64_t{64} << 10}) {
+          SCOPED_TRACE(name + ", " + std::to_string(threads) + " threads, budget " +
+                       std::to_string(budget));
+          const Ran pieces = RunWith(in, choices, budget, 0,
+                                     {files, [&](DedupOptions& o) { o.engine.threads = threads; }});
+          ASSERT_EQ(pieces.outcome.status, DedupOutcome::Status::Done) << pieces.outcome.error;
+          EXPECT_GT(pieces.scratchFiles, 0);
+          ExpectAsInMemory(pieces, memory);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace chenglan

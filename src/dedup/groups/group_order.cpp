@@ -51,7 +51,7 @@ std::vector<uint32_t> StablyByKey(std::vector<uint64_t> keys, std::vector<uint32
 
 std::vector<uint32_t> SortedByText(const char* content, const GroupTable& table,
                                    const std::vector<uint32_t>& groups, LineEnd cut,
-                                   const EngineTuning& tuning) {
+                                   const EngineTuning& tuning, bool textsMayTie) {
   if (groups.empty()) return {};
   // A copy may hold a lone LF under CrLf: lines are then ended with CR LF,
   // which no copy holds; under the other rules no copy holds an LF.
@@ -76,17 +76,14 @@ std::vector<uint32_t> SortedByText(const char* content, const GroupTable& table,
   sorted.reserve(groups.size());
   WithOffsetFor(size, [&](auto offset) {
     const SortedLines<decltype(offset)> lines(block.Data(), static_cast<size_t>(size), tuning, by);
-    for (uint64_t i = 1; i <= lines.Count(); ++i) {
-      const std::string_view text = lines.Line(i);
-      sorted.push_back(NumberAt(text.data() + text.size() + 1));
-    }
+    AppendNumbersInOrder(lines, NumberAt, textsMayTie, sorted);
   });
   return sorted;
 }
 
 std::vector<uint32_t> WrittenOrder(const char* content, const GroupTable& table,
                                    const DedupChoices& choices, LineEnd cut,
-                                   const EngineTuning& tuning) {
+                                   const EngineTuning& tuning, bool textsMayTie) {
   const auto& all = table.Groups();
   std::vector<uint32_t> chosen;
   for (uint32_t g = 0; g < all.size(); ++g) {
@@ -102,10 +99,10 @@ std::vector<uint32_t> WrittenOrder(const char* content, const GroupTable& table,
       return StablyByKey(std::move(keys), std::move(chosen));
     }
     case OutputOrder::Sorted:
-      return SortedByText(content, table, chosen, cut, tuning);
+      return SortedByText(content, table, chosen, cut, tuning, textsMayTie);
     case OutputOrder::Count: {
       // Fewer copies, a larger key: ties keep the sorted order.
-      std::vector<uint32_t> sorted = SortedByText(content, table, chosen, cut, tuning);
+      std::vector<uint32_t> sorted = SortedByText(content, table, chosen, cut, tuning, textsMayTie);
       uint64_t most = 0;
       for (const uint32_t g : sorted) most = std::max(most, all[g].copies);
       std::vector<uint64_t> keys(sorted.size());

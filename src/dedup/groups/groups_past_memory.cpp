@@ -80,7 +80,10 @@ bool WrittenAfter(OutputOrder order, uint64_t aPos, uint64_t aCopies, std::strin
     case OutputOrder::Sorted:
       break;
   }
-  return aText < bText;  // descending bytes (char_traits compares them unsigned)
+  // Descending bytes (char_traits compares them unsigned); the same bytes
+  // in the order of their places.
+  const int by = aText.compare(bText);
+  return by != 0 ? by < 0 : aPos > bPos;
 }
 
 class PastMemory {
@@ -132,10 +135,13 @@ class PastMemory {
     const uint64_t seed = Seed(0);
     FoundInputs found;
     InputSides sides;
+    std::optional<FoldEncoding> firstFold;
     const bool read = source.read(
         [&](std::string_view text, FoldEncoding fold) {
           const uint64_t pos = lines_++;
           (OnGbkSide(fold) ? sides.gbk : sides.other) = true;
+          if (!firstFold) firstFold = fold;
+          if (fold != *firstFold) placesInRuns_ = true;
           const std::string_view key = keys_.Key(text, fold, 0);
           if (keys_.SkipEmpty() && key.empty()) {
             ++emptyDropped_;
@@ -417,8 +423,7 @@ class PastMemory {
   // The pieces grouped by the workers, each taking the next piece not yet
   // taken, and what they found added up. The runs are merged in the order
   // of their pieces, whichever worker wrote them, as when one worker writes
-  // them all: written lines of the same bytes (the same line of a GBK list
-  // and of a UTF-8 one, folded apart) then meet in the merge as they did.
+  // them all.
   void GroupAll(std::vector<Piece>& pieces) {
     std::vector<PieceRuns> runs(pieces.size());
     std::vector<std::unique_ptr<Worker>> workers;
@@ -738,12 +743,13 @@ class PastMemory {
     }
     RecordWriter run(*runs_, block_);
     // A line's place as how many lines on from the run's one before: runs of
-    // first and last are in the input's order; those sorted by bytes never
-    // need it (no two written lines are the same bytes) and tell none.
+    // first and last are in the input's order. Those sorted by bytes tell the
+    // place itself, for written lines of the same bytes only, which only
+    // inputs folded apart have; else none.
     uint64_t runLast = 0;
     auto put = [&](const Written& line) {
       if (!line.kept) return;
-      run.PutNumber(byText ? 0 : line.pos - runLast);
+      run.PutNumber(byText ? (placesInRuns_ ? line.pos : 0) : line.pos - runLast);
       runLast = line.pos;
       run.PutNumber(line.copies);
       run.PutText(textOf(line));
@@ -780,10 +786,9 @@ class PastMemory {
     copies.append(kContentPadding, '\0');
     WithOffsetFor(size, [&](auto offset) {
       const SortedLines<decltype(offset)> lines(copies.data(), size, engine_, sortEnd_);
-      for (uint64_t i = 1; i <= lines.Count(); ++i) {
-        const std::string_view text = lines.Line(i);
-        sorted.push_back(IndexAt(text.data() + text.size() + 1));
-      }
+      // Lines of the same bytes (only inputs folded apart have them) in the
+      // order of their numbers, that of their places.
+      AppendNumbersInOrder(lines, IndexAt, placesInRuns_, sorted);
     });
     if (sorted.size() != count) throw ScratchFailure("a piece's written lines sorted short");
     if (choices_.order == OutputOrder::Count) {
@@ -850,12 +855,15 @@ class PastMemory {
         std::clamp<uint64_t>(budget_ / 4 / std::max<size_t>(runs.size(), 1), 64, kLargestBlock));
     std::vector<std::unique_ptr<RecordReader>> readers;
     std::vector<RunLine> heads(runs.size());
+    const OutputOrder order = written ? choices_.order : OutputOrder::First;
+    const bool byText = order == OutputOrder::Sorted || order == OutputOrder::Count;
     auto load = [&](size_t r) {
-      // Each line tells how many lines on from the one before it is.
+      // Each line tells how many lines on from the one before it is, or in
+      // runs by bytes its place.
       RunLine& line = heads[r];
       uint64_t on = 0;
       if (!readers[r]->GetNumber(on)) return false;
-      line.pos += on;
+      line.pos = byText ? on : line.pos + on;
       if (written && !readers[r]->GetNumber(line.copies)) {
         throw ScratchFailure("scratch space holds a record cut short");
       }
@@ -869,7 +877,6 @@ class PastMemory {
       readers.push_back(std::make_unique<RecordReader>(*runs_, runs[r], buffer, false));
       if (load(r)) heap.push_back(r);
     }
-    const OutputOrder order = written ? choices_.order : OutputOrder::First;
     if (order == OutputOrder::First || order == OutputOrder::Last) {
       MergeHeap(heap, load, out, heads,
                 [&](size_t a, size_t b) { return heads[a].pos > heads[b].pos; });
@@ -924,6 +931,9 @@ class PastMemory {
   }
 
   uint64_t budget_;
+  // Runs by bytes tell each line's place: the inputs hold lines folded in
+  // more than one encoding, whose copies of the same bytes may be two groups.
+  bool placesInRuns_ = false;
   unsigned workers_;  // pieces grouped at once
   // What a piece's groups may hold: a piece that would hold more is dealt again.
   uint64_t share_;

@@ -1,6 +1,7 @@
 #include "groups/run_groups.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "groups/group_input.h"
 #include "groups/group_order.h"
@@ -17,6 +18,22 @@
 
 namespace chenglan {
 namespace {
+
+// Whether the inputs hold lines folded in more than one encoding: only then
+// can two groups' copies be the same bytes (a full-width letter in a UTF-8
+// list, two characters' bytes in a GBK one).
+bool FoldedApart(const GroupContent& content) {
+  size_t begin = 0;
+  std::optional<FoldEncoding> seen;
+  for (const InputSpan& span : content.spans) {
+    if (span.end != begin) {
+      if (seen && *seen != span.fold) return true;
+      seen = span.fold;
+    }
+    begin = span.end;
+  }
+  return false;
+}
 
 // The first copy of group g, where the group keeps its last: the first line
 // whose key finds it.
@@ -179,8 +196,8 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
       GroupContentLines(content, choices.matching, choices.order == OutputOrder::Last, table);
   std::vector<bool> held;
   if (!HoldAgainstOtherLists(run, ansiIsGbk, content, table, held, outcome)) return;
-  std::vector<uint32_t> order =
-      WrittenOrder(content.data, table, choices, content.ends.cut, job.options.engine);
+  std::vector<uint32_t> order = WrittenOrder(content.data, table, choices, content.ends.cut,
+                                             job.options.engine, FoldedApart(content));
   KeepHeld(order, held);
   if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
   FillStats(content, choices, table, counts, order.size(), outcome.stats);
