@@ -97,8 +97,7 @@ bool FormStream::ReadHead() {
   inputEncoding_ = DetectEncoding(seen, told_);
   const std::string_view rest = seen.substr(MarkOf(inputEncoding_).size());
   if (IsUtf16(inputEncoding_)) {
-    decoder_ =
-        std::make_unique<Utf16Decoder>(inputEncoding_ == TextEncoding::Utf16Be, true, unitForm_);
+    decoder_ = std::make_unique<Utf16Decoder>(IsBigEndian(inputEncoding_), true, unitForm_);
     char form[Utf16Decoder::MaxFormSize(1)];
     const size_t n = decoder_->Decode(rest.data(), rest.size(), form);
     Emitted(form, n);
@@ -234,7 +233,7 @@ size_t FormStream::Decode(const char* bytes, size_t n, char* out, int64_t* next)
       // The packed form's size is not counted ahead: its second half goes
       // beside and is moved after the first.
       char* to = packed ? side_.get() : out + static_cast<size_t>(before.DecodedSize(bytes, split));
-      Utf16Decoder second(inputEncoding_ == TextEncoding::Utf16Be, true, unitForm_);
+      Utf16Decoder second(IsBigEndian(inputEncoding_), true, unitForm_);
       tail = second.Decode(bytes + split, tailEnd - split, to);
     }
   });

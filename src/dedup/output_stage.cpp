@@ -15,8 +15,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const Job& job, const std::string& 
     error = file->Error();
     return nullptr;  // gone with its temporary file
   }
-  if (IsUtf16(encoding))
-    file = Utf16Output(std::move(file), encoding == TextEncoding::Utf16Be, units);
+  if (IsUtf16(encoding)) file = Utf16Output(std::move(file), IsBigEndian(encoding), units);
   return std::unique_ptr<OutputFile>(new OutputFile(std::move(file), end));
 }
 

@@ -12,10 +12,12 @@
 namespace chenglan::testing {
 namespace {
 
-enum class Encoding { Bytes, Utf8Marked, Utf16Le, Utf16Be };
+// The bare forms: UTF-16 named without a mark, written back without one.
+enum class Encoding { Bytes, Utf8Marked, Utf16Le, Utf16Be, Utf16LeBare, Utf16BeBare };
 enum class Fold { Utf8, Gbk, Bytes };
 
-bool Is16(Encoding e) { return e == Encoding::Utf16Le || e == Encoding::Utf16Be; }
+bool Is16(Encoding e) { return e != Encoding::Bytes && e != Encoding::Utf8Marked; }
+bool Big(Encoding e) { return e == Encoding::Utf16Be || e == Encoding::Utf16BeBare; }
 
 std::string Mark(Encoding e) {
   switch (e) {
@@ -25,6 +27,8 @@ std::string Mark(Encoding e) {
       return "\xFF\xFE";
     case Encoding::Utf16Be:
       return "\xFE\xFF";
+    case Encoding::Utf16LeBare:
+    case Encoding::Utf16BeBare:
     case Encoding::Bytes:
       break;
   }
@@ -208,10 +212,9 @@ bool Decode(const std::string& bytes, ListEncoding named, bool ansiIsGbk, Decode
     rest.remove_prefix(2);
   } else if (named16) {
     if (bytes.size() % 2 != 0) return false;
-    d.encoding = named == ListEncoding::Utf16Be ? Encoding::Utf16Be : Encoding::Utf16Le;
+    d.encoding = named == ListEncoding::Utf16Be ? Encoding::Utf16BeBare : Encoding::Utf16LeBare;
   }
-  d.text =
-      Is16(d.encoding) ? UnitsToForm(rest, d.encoding == Encoding::Utf16Be) : std::string(rest);
+  d.text = Is16(d.encoding) ? UnitsToForm(rest, Big(d.encoding)) : std::string(rest);
   switch (named) {
     case ListEncoding::Utf8:
     case ListEncoding::Utf16Le:
@@ -529,8 +532,7 @@ ModelResult ModelRun(const std::vector<std::string>& inputs, LineEndRule rule,
     if (!isWritten[i]) removed += lines[i] + end;
   }
   auto encode = [&](const std::string& form) {
-    return Mark(encoding) +
-           (Is16(encoding) ? FormToUnits(form, encoding == Encoding::Utf16Be) : form);
+    return Mark(encoding) + (Is16(encoding) ? FormToUnits(form, Big(encoding)) : form);
   };
   result.output = encode(output);
   result.removed = encode(removed);

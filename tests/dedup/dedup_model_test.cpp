@@ -263,7 +263,7 @@ TEST(DedupModel, RefusesWhatCannotBeRead) {
   EXPECT_TRUE(ModelRun({"abc"}, LineEndRule::CrLf, named16, true).readFailed)
       << "named UTF-16 of an odd length";
   const ModelResult be = ModelRun({"\0a\0\r\0\n\0a"s}, LineEndRule::CrLf, named16, true);
-  EXPECT_EQ(be.output, "\xFE\xFF\0a\0\r\0\n"s) << "named UTF-16 without a mark";
+  EXPECT_EQ(be.output, "\0a\0\r\0\n"s) << "named UTF-16 without a mark gets none";
 }
 
 }  // namespace

@@ -309,9 +309,7 @@ TEST(Groups, EveryInputKind) {
        "",
        {O::First, F::All, false, true},
        ListEncoding::Utf16Le,
-       "\xFF\xFE"
        "B\0\r\0\n\0"s,
-       "\xFF\xFE"
        "b\0\r\0\n\0"s},
       {"full-width and case folded in UTF-16",
        {"wide"},

@@ -132,15 +132,15 @@ bool Decode(Input& in, const std::string& path, const LineMatching& matching, bo
       matching.encoding == ListEncoding::Utf16Le || matching.encoding == ListEncoding::Utf16Be;
   if (in.encoding == TextEncoding::Bytes && named16) {
     if (in.size % 2 != 0) return OddUtf16Fails(path, in.size, error);
-    in.encoding =
-        matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+    in.encoding = matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16BeBare
+                                                             : TextEncoding::Utf16LeBare;
   } else {
     const size_t mark = MarkOf(in.encoding).size();
     in.data += mark;
     in.size -= mark;
   }
   if (IsUtf16(in.encoding)) {
-    const bool bigEndian = in.encoding == TextEncoding::Utf16Be;
+    const bool bigEndian = IsBigEndian(in.encoding);
     LargeBlock form = Padded(Utf16Decoder::FormSize(in.data, in.size, bigEndian));
     Utf16Decoder decoder(bigEndian);
     in.size = decoder.Decode(in.data, in.size, form.Data());

@@ -155,8 +155,8 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
       matching.encoding == ListEncoding::Utf16Le || matching.encoding == ListEncoding::Utf16Be;
   size_t skip = MarkOf(encoding_).size();
   if (encoding_ == TextEncoding::Bytes && named16) {
-    encoding_ =
-        matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+    encoding_ = matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16BeBare
+                                                           : TextEncoding::Utf16LeBare;
     skip = 0;
   }
   const std::string_view after = std::string_view(head).substr(std::min(skip, head.size()));
@@ -172,8 +172,7 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
       !RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)))) {
     fold_ = FoldEncoding::Gbk;
   }
-  if (IsUtf16(encoding_))
-    decoder_ = std::make_unique<Utf16Decoder>(encoding_ == TextEncoding::Utf16Be);
+  if (IsUtf16(encoding_)) decoder_ = std::make_unique<Utf16Decoder>(IsBigEndian(encoding_));
 
   auto take = [&](const char* bytes, size_t n) {
     if (!decoder_) return Feed(bytes, n);

@@ -170,6 +170,8 @@ std::string_view MarkOf(TextEncoding encoding) {
       return kUtf16LeMark;
     case TextEncoding::Utf16Be:
       return kUtf16BeMark;
+    case TextEncoding::Utf16LeBare:
+    case TextEncoding::Utf16BeBare:
     case TextEncoding::Bytes:
       break;
   }

@@ -16,7 +16,9 @@
 
 namespace chenglan {
 
-enum class TextEncoding : uint8_t { Bytes, Utf8Marked, Utf16Le, Utf16Be };
+// Utf16LeBare and Utf16BeBare: UTF-16 without a mark (a list named UTF-16),
+// whose output has none either.
+enum class TextEncoding : uint8_t { Bytes, Utf8Marked, Utf16Le, Utf16Be, Utf16LeBare, Utf16BeBare };
 
 // The encoding that a file's first bytes show, given its whole size. A UTF-16
 // mark followed by an odd number of bytes is no UTF-16 text: Bytes.
@@ -31,7 +33,12 @@ bool IsOddUtf16(std::string_view head, uint64_t size);
 std::string_view MarkOf(TextEncoding encoding);
 
 inline bool IsUtf16(TextEncoding encoding) {
-  return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+  return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
+         encoding == TextEncoding::Utf16LeBare || encoding == TextEncoding::Utf16BeBare;
+}
+
+inline bool IsBigEndian(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf16BeBare;
 }
 
 // The sortable form that UTF-16 code units are written in: the UTF-8 shape
