@@ -375,15 +375,20 @@ TEST(ChoicesAgainstModel, ListsLargerThanTheBudgetGoInPieces) {
 // pieces. All give what the model gives.
 // The lines are short, so that the list's bytes are below half the budget,
 // where a file is read before the cost is known.
-TEST(ChoicesAgainstModel, ExactKeysStayInMemoryWhenTheirSortFits) {
+// Short lines of a few words, some repeated, some differing by case only;
+// over 64 KiB, so that places need more than one digit of the order's sort.
+std::string ShortLines() {
   const char* const words[] = {"kiwi", "Apple", "", "b", "kiwi ", "apple", "z"};
   std::string list;
-  // Over 64 KiB, so that places need more than one digit of the order's sort.
   for (int i = 0; i < 30000; ++i) {
     list += words[(i * 7 + i / 5) % 7] + (i % 11 ? "" : std::to_string(i % 97)) +
             std::string(i % 3 ? "\n" : "\r\n");
   }
-  list += "last";
+  return list + "last";
+}
+
+TEST(ChoicesAgainstModel, ExactKeysStayInMemoryWhenTheirSortFits) {
+  const std::string list = ShortLines();
   const Kind kind{"short lines", {list}};
   const uint64_t lines = static_cast<uint64_t>(std::count(list.begin(), list.end(), '\n')) + 1;
   for (const OutputOrder order :
@@ -409,6 +414,42 @@ TEST(ChoicesAgainstModel, ExactKeysStayInMemoryWhenTheirSortFits) {
             "");
         EXPECT_EQ(scratchFiles > 0, budget < fits) << scratchFiles << " scratch files";
       }
+    }
+  }
+}
+
+// Folded keys are grouped in a hash table, in memory when it fits beside the
+// content: the content and its padding (8), a slot of 8 bytes for every two
+// lines (at least 4096, in a power of two) with half as many again while the
+// table grows, each line's group (24 bytes) and key end (8) three times over,
+// the keys' bytes three times over and a group number (4) per line; for the
+// sorted and the count orders also the written copies laid out again, a key
+// and a 12-byte reference (8 + 12) and a number (4) per line. A byte less and
+// the run goes in pieces.
+TEST(ChoicesAgainstModel, FoldedKeysStayInMemoryWhenTheirTableAndOrderFit) {
+  const std::string list = ShortLines();
+  const Kind kind{"short lines", {list}};
+  const uint64_t size = list.size();
+  const uint64_t lines = static_cast<uint64_t>(std::count(list.begin(), list.end(), '\n')) + 1;
+  uint64_t slots = 4096;
+  while (slots < lines * 2) slots *= 2;
+  const uint64_t table = slots * 12 + lines * (72 + 24) + size * 3;
+  for (const OutputOrder order :
+       {OutputOrder::Sorted, OutputOrder::First, OutputOrder::Last, OutputOrder::Count}) {
+    DedupChoices choices;
+    choices.order = order;
+    choices.counts = true;
+    choices.matching.ignoreCase = true;
+    const bool sorts = order == OutputOrder::Sorted || order == OutputOrder::Count;
+    const uint64_t fits = size + 8 + table + lines * 4 + (sorts ? size + lines * (8 + 12 + 4) : 0);
+    for (const uint64_t budget : {uint64_t{1} << 40, fits, fits - 1}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(order)) + ", budget " + std::to_string(budget));
+      EngineSetting setting;
+      setting.memoryBudget = budget;
+      int scratchFiles = 0;
+      EXPECT_EQ(
+          EngineAgainstModel(CaseOf(kind, LineEndRule::Auto, choices), setting, &scratchFiles), "");
+      EXPECT_EQ(scratchFiles > 0, budget < fits) << scratchFiles << " scratch files";
     }
   }
 }
