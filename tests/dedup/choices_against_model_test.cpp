@@ -767,6 +767,21 @@ TEST(ChoicesAgainstModel, ListsWhoseKeysGrowWhenBroughtOverFitEveryBudget) {
       {{"UTF-8 inputs, a GBK list of euro signs", {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\ny\n")}},
        euros},
       {{"UTF-16 inputs, a UTF-8 list past U+FFFF", {Le(wide + u"y\n")}}, Utf8(wide)},
+      // UTF-16 named, a list without a NUL is no UTF-16: its characters are
+      // brought to the inputs' form, surrogates and all.
+      {{"UTF-16 inputs named without a mark, a UTF-8 list past U+FFFF",
+        {Units(wide + u"y\n", false)},
+        false,
+        false,
+        ListEncoding::Utf16Le},
+       Utf8(wide)},
+      // Naming what is guessed: the GBK list is GBK all the same, and grows.
+      {{"UTF-8 inputs named UTF-8, a GBK list of euro signs",
+        {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\ny\n")},
+        false,
+        false,
+        ListEncoding::Utf8},
+       euros},
       {{"GBK inputs, a UTF-8 list", {kGbk}}, kOtherUtf8OfGbk},
       {{"a union of UTF-8 and GBK, a GBK list of euro signs",
         {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\n"), kGbk},
