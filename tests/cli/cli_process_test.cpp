@@ -781,6 +781,51 @@ TEST(CliProcess, AGbkListAndAUtf8ListMeetByTheirCharacters) {
   EXPECT_EQ(testing::ReadFile(out), "apple\r\n");
 }
 
+// In a UTF-8 locale, a GBK list made on Windows: with --encoding gbk it meets
+// a UTF-16 list from Notepad and a UTF-8 list line for line (中文 is D6 D0 CE
+// C4 in GBK), each list read by its own mark or bytes; guessed, it is bytes,
+// whose 丄 (81 41) and 乤 (81 61) -i leaves apart, and named bytes it is
+// bytes whose every letter folds.
+TEST(CliProcess, ListsMeetANamedEncodingAndCaseSparesGbkCharacters) {
+  testing::TempDir dir;
+  const std::string gbk = dir.Path("gbk.txt"), utf16 = dir.Path("utf16.txt"),
+                    utf8 = dir.Path("utf8.txt"), out = dir.Path("out.txt");
+  testing::WriteFile(gbk, "\xD6\xD0\xCE\xC4\r\nkeep\r\n\x81\x41\r\n\x81\x61\r\nAB\r\nab\r\n");
+  testing::WriteFile(utf16, std::string("\xFF\xFE\x2D\x4E\x87\x65\r\0\n\0", 10));
+  testing::WriteFile(utf8, "\xE4\xB8\xAD\xE6\x96\x87\nAb\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {"except a UTF-16 list, GBK named",
+       {"--encoding", "gbk", "--except", utf16},
+       "keep\r\n\x81\x41\r\n\x81\x61\r\nAB\r\nab\r\n"},
+      {"intersect a UTF-16 list, GBK named",
+       {"--encoding", "gbk", "--intersect", utf16},
+       "\xD6\xD0\xCE\xC4\r\n"},
+      {"intersect a UTF-8 list, GBK named, -i",
+       {"--encoding", "gbk", "-i", "--intersect", utf8},
+       "\xD6\xD0\xCE\xC4\r\nAB\r\n"},
+      {"guessed, -i", {"-i"}, "\xD6\xD0\xCE\xC4\r\nkeep\r\n\x81\x41\r\n\x81\x61\r\nAB\r\n"},
+      {"guessed, -i, except a UTF-16 list: bytes meet no character",
+       {"-i", "--except", utf16},
+       "\xD6\xD0\xCE\xC4\r\nkeep\r\n\x81\x41\r\n\x81\x61\r\nAB\r\n"},
+      {"bytes named, -i",
+       {"--encoding", "bytes", "-i"},
+       "\xD6\xD0\xCE\xC4\r\nkeep\r\n\x81\x41\r\nAB\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-q", "--order", "first", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(gbk);
+    const Ended e = CliMain(dir, args, "", "LC_ALL=C.UTF-8 ");
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(testing::ReadFile(out), c.output);
+  }
+}
+
 // An output or removed file that is one of the other lists, by name, hard link
 // or symbolic link, and a list that is missing: refused before any work, with
 // the reason; the lists untouched and nothing written.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "against_model.h"
+#include "dedup_model.h"
 #include "temp_dir.h"
 #include "utf16_bytes.h"
 
@@ -153,6 +154,13 @@ std::vector<Kind> Kinds() {
        true,
        false,
        ListEncoding::Utf16Be},
+      {"UTF-16 BE without a mark, named",
+       {Units(kText, true)},
+       false,
+       false,
+       ListEncoding::Utf16Be,
+       false},
+      {"a UTF-8 file named UTF-8", {utf8}, false, false, ListEncoding::Utf8, false},
       {"UTF-8 with its mark", {"\xEF\xBB\xBF" + utf8}},
       {"standard input", {utf8}, true},
       {"standard input in a union", {Utf8(kFirstHalf), Utf8(kSecondHalf)}, true, true},
@@ -505,22 +513,175 @@ TEST(ChoicesAgainstModel, ExactKeysWithOtherListsStayInMemoryWhenTheirSetsFit) {
 // A GBK list whose first 64 KiB are ASCII is GBK all the same: the second
 // bytes of its characters are no letters to fold, and 81 41 and 81 61 stay two
 // lines under -i, in memory and read as a stream alike.
+// Where GBK is not the code page such a list may be GBK all the same: its
+// bytes compare as bytes, but case leaves 81 41 and 81 61 apart too.
 TEST(ChoicesAgainstModel, AGbkListIsGbkPastItsFirst64KiB) {
   std::string ascii;
   while (ascii.size() < (size_t{64} << 10)) ascii += "keyword\r\n";
-  const Kind kind{"GBK after 64 KiB of ASCII", {ascii + "\x81\x41\r\n\x81\x61\r\n"}};
-  DedupChoices choices;
-  choices.order = OutputOrder::First;
-  choices.matching.ignoreCase = true;
-  for (const EngineSetting& setting : kSettings) {
-    EXPECT_EQ(EngineAgainstModel(CaseOf(kind, LineEndRule::CrLf, choices), setting), "");
+  for (const bool ansiIsGbk : {true, false}) {
+    SCOPED_TRACE(ansiIsGbk ? "the code page GBK" : "another code page");
+    const Kind kind{"GBK after 64 KiB of ASCII",
+                    {ascii + "\x81\x41\r\n\x81\x61\r\n"},
+                    false,
+                    false,
+                    ListEncoding::Auto,
+                    ansiIsGbk};
+    DedupChoices choices;
+    choices.order = OutputOrder::First;
+    choices.matching.ignoreCase = true;
+    for (const EngineSetting& setting : kSettings) {
+      EXPECT_EQ(EngineAgainstModel(CaseOf(kind, LineEndRule::CrLf, choices), setting), "");
+    }
+    // Without a rule that folds, its characters still meet a UTF-8 list's.
+    choices.matching.ignoreCase = false;
+    choices.lists = {{"", false}};
+    ModelCase c = CaseOf(kind, LineEndRule::CrLf, choices);
+    c.others = {"\xE4\xB8\x84\r\n"};  // 丄, 81 41 in GBK
+    for (const EngineSetting& setting : kSettings) EXPECT_EQ(EngineAgainstModel(c, setting), "");
   }
-  // Without a rule that folds, its characters still meet a UTF-8 list's.
-  choices.matching.ignoreCase = false;
-  choices.lists = {{"", false}};
-  ModelCase c = CaseOf(kind, LineEndRule::CrLf, choices);
-  c.others = {"\xE4\xB8\x84\r\n"};  // 丄, 81 41 in GBK
-  for (const EngineSetting& setting : kSettings) EXPECT_EQ(EngineAgainstModel(c, setting), "");
+}
+
+// A list of bytes that are no UTF-8, where GBK is not the code page, may be
+// GBK (a list made on a Chinese Windows): case never folds a letter that may
+// be a character's second byte, so 丄 (81 41) and 乤 (81 61) stay two lines,
+// in the inputs and in an other list alike; 81 30 is no character, and the
+// letter after it folds. Named bytes, every letter folds. In memory, in many
+// pieces merged two runs at a time, and in pieces merged at once.
+TEST(ChoicesAgainstModel, BytesThatMayBeGbkKeepTheirCharactersApartUnderCase) {
+  const std::string input = "\x81\x41\r\n\x81\x61\r\nAB\r\nab\r\n\x81\x30Q\r\n\x81\x30q\r\n";
+  struct Row {
+    const char* what;
+    ListEncoding named;
+    std::vector<std::string> others;
+    std::string output;
+  };
+  const Row rows[] = {
+      {"guessed", ListEncoding::Auto, {}, "\x81\x41\r\n\x81\x61\r\nAB\r\n\x81\x30Q\r\n"},
+      {"guessed, except a list",
+       ListEncoding::Auto,
+       {"\x81\x61\r\nAb\r\n"},
+       "\x81\x41\r\n\x81\x30Q\r\n"},
+      {"bytes named", ListEncoding::Bytes, {}, "\x81\x41\r\nAB\r\n\x81\x30Q\r\n"},
+      {"bytes named, except a list", ListEncoding::Bytes, {"\x81\x61\r\nAb\r\n"}, "\x81\x30Q\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Kind kind{row.what, {input}, false, false, row.named, false};
+    DedupChoices choices;
+    choices.order = OutputOrder::First;
+    choices.matching.ignoreCase = true;
+    for (size_t l = 0; l < row.others.size(); ++l) choices.lists.push_back({"", false});
+    ModelCase c = CaseOf(kind, LineEndRule::CrLf, choices);
+    c.others = row.others;
+    EXPECT_EQ(ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk, c.others).output, row.output);
+    for (const EngineSetting& setting : kSettings) EXPECT_EQ(EngineAgainstModel(c, setting), "");
+  }
+}
+
+// Lists meet the inputs by their characters whatever encoding is named for
+// the inputs: each list is read by its mark, else as UTF-16 of the named
+// order when UTF-16 is named and it holds a NUL, else as UTF-8 when it is,
+// else as GBK when GBK is named or is the code page. So naming what the
+// program would guess changes nothing. With bytes named, and a GBK list where
+// nothing makes it GBK, lists compare byte for byte: 中文 meets only its own
+// bytes, while ASCII still meets ASCII. Each list holds 中文 and APPLE of the
+// inputs' 中文, Apple, keep; except and intersect, with case ignored (the
+// groups' table) and without (the sort and its sets), in memory and in pieces.
+TEST(ChoicesAgainstModel, ListsMeetTheInputsUnderEveryNamedEncoding) {
+  const std::u16string lines = u"\u4E2D\u6587\r\nApple\r\nkeep\r\n\u4E2D\u6587\r\n";
+  const std::u16string listLines = u"\u4E2D\u6587\r\nAPPLE\r\nnone\r\n";
+  enum class As { Utf8, Gbk, Le, Be, BareLe, BareBe };
+  // The lines in an encoding; 中文 is D6 D0 CE C4 in GBK.
+  auto bytes = [](std::u16string_view text, As as) {
+    std::string out;
+    switch (as) {
+      case As::Utf8:
+        return Utf8(text);
+      case As::Gbk:
+        for (const char16_t c : text) {
+          if (c == u'\u4E2D') {
+            out += "\xD6\xD0";
+          } else if (c == u'\u6587') {
+            out += "\xCE\xC4";
+          } else {
+            out += static_cast<char>(c);
+          }
+        }
+        return out;
+      case As::Le:
+        return Le(text);
+      case As::Be:
+        return Be(text);
+      case As::BareLe:
+        return Units(text, false);
+      case As::BareBe:
+        return Units(text, true);
+    }
+    return out;
+  };
+  struct Row {
+    const char* what;
+    ListEncoding named;
+    bool ansiIsGbk;
+    As inputs;
+  };
+  const Row rows[] = {
+      {"GBK guessed", ListEncoding::Auto, true, As::Gbk},
+      {"GBK named, as guessed", ListEncoding::Gbk, true, As::Gbk},
+      {"GBK named, another code page", ListEncoding::Gbk, false, As::Gbk},
+      {"UTF-8 guessed", ListEncoding::Auto, false, As::Utf8},
+      {"UTF-8 named", ListEncoding::Utf8, false, As::Utf8},
+      {"UTF-8 named, the code page GBK", ListEncoding::Utf8, true, As::Utf8},
+      {"UTF-16 LE by its mark", ListEncoding::Auto, true, As::Le},
+      {"UTF-16 LE named, as its mark", ListEncoding::Utf16Le, true, As::Le},
+      {"UTF-16 LE named, no mark", ListEncoding::Utf16Le, true, As::BareLe},
+      {"UTF-16 BE named, no mark, another code page", ListEncoding::Utf16Be, false, As::BareBe},
+      {"bytes named over GBK", ListEncoding::Bytes, true, As::Gbk},
+  };
+  // What is written: the lines whose characters the list meets, or only
+  // its ASCII where it compares byte for byte.
+  struct Variant {
+    bool ignoreCase, intersect;
+    std::u16string meets, bytesOnly;
+  };
+  const Variant variants[] = {
+      {true, false, u"keep\r\n", u"\u4E2D\u6587\r\nkeep\r\n"},
+      {true, true, u"\u4E2D\u6587\r\nApple\r\n", u"Apple\r\n"},
+      {false, false, u"Apple\r\nkeep\r\n", u"\u4E2D\u6587\r\nApple\r\nkeep\r\n"},
+      {false, true, u"\u4E2D\u6587\r\n", u""},
+  };
+  const EngineSetting settings[] = {kSettings[0], kSettings[1], kSettings[2]};
+  std::vector<ModelRunCase> runs;
+  std::vector<Kind> kinds;
+  kinds.reserve(std::size(rows) * 6);
+  for (const Row& row : rows) {
+    const bool named16 = row.named == ListEncoding::Utf16Le || row.named == ListEncoding::Utf16Be;
+    std::vector<As> lists = {As::Utf8, As::Gbk, As::Le, As::Be};
+    if (named16) lists.push_back(row.named == ListEncoding::Utf16Le ? As::BareLe : As::BareBe);
+    for (const As list : lists) {
+      const bool gbkRead = row.ansiIsGbk || row.named == ListEncoding::Gbk;
+      const bool byBytes =
+          row.named == ListEncoding::Bytes ? list != As::Gbk : list == As::Gbk && !gbkRead;
+      kinds.push_back(
+          {row.what, {bytes(lines, row.inputs)}, false, false, row.named, row.ansiIsGbk});
+      for (const Variant& v : variants) {
+        SCOPED_TRACE(std::string(row.what) + ", list " + std::to_string(static_cast<int>(list)) +
+                     (v.ignoreCase ? ", -i" : "") + (v.intersect ? ", intersect" : ", except"));
+        DedupChoices choices;
+        choices.order = OutputOrder::First;
+        choices.matching.ignoreCase = v.ignoreCase;
+        choices.lists = {{"", v.intersect}};
+        ModelCase c = CaseOf(kinds.back(), LineEndRule::CrLf, choices);
+        c.others = {bytes(listLines, list)};
+        const std::u16string written = byBytes ? v.bytesOnly : v.meets;
+        // The output keeps the inputs' form: a mark only where they had one.
+        const std::string expected = bytes(written, row.inputs);
+        EXPECT_EQ(ModelRun(c.lists, c.rule, c.choices, c.ansiIsGbk, c.others).output, expected);
+        for (const EngineSetting& setting : settings) runs.push_back({&kinds.back(), c, setting});
+      }
+    }
+  }
+  ExpectAgreement(runs);
 }
 
 // Other lists as people keep them: UTF-8 with LF, UTF-16 from Notepad (a mark,
@@ -650,15 +811,31 @@ TEST(ChoicesAgainstModel, ListsWhoseKeysGrowWhenBroughtOverFitEveryBudget) {
       {{"UTF-8 inputs, a GBK list of euro signs", {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\ny\n")}},
        euros},
       {{"UTF-16 inputs, a UTF-8 list past U+FFFF", {Le(wide + u"y\n")}}, Utf8(wide)},
+      // UTF-16 named, a list without a NUL is no UTF-16: its characters are
+      // brought to the inputs' form, surrogates and all.
+      {{"UTF-16 inputs named without a mark, a UTF-8 list past U+FFFF",
+        {Units(wide + u"y\n", false)},
+        false,
+        false,
+        ListEncoding::Utf16Le},
+       Utf8(wide)},
+      // Naming what is guessed: the GBK list is GBK all the same, and grows.
+      {{"UTF-8 inputs named UTF-8, a GBK list of euro signs",
+        {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\ny\n")},
+        false,
+        false,
+        ListEncoding::Utf8},
+       euros},
       {{"GBK inputs, a UTF-8 list", {kGbk}}, kOtherUtf8OfGbk},
       {{"a union of UTF-8 and GBK, a GBK list of euro signs",
         {Utf8(u"\u20AC\n\u20AC\u20AC\u20AC\n"), kGbk},
         false,
         true},
        euros},
-      // Named GBK, a list behind a UTF-16 mark is decoded, then read as GBK: its
-      // units (no LF among them) become ideographs of three bytes, each a GBK byte.
-      {{"ASCII inputs, lists named GBK, a UTF-16 list of euro signs",
+      // Inputs named GBK, a list behind a UTF-16 mark is still read as UTF-16:
+      // its units (no LF among them) are ideographs brought to GBK, never
+      // longer there.
+      {{"ASCII inputs named GBK, a UTF-16 list of ideographs",
         {"i\r\n"},
         false,
         false,

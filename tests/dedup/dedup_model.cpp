@@ -14,7 +14,9 @@ namespace {
 
 // The bare forms: UTF-16 named without a mark, written back without one.
 enum class Encoding { Bytes, Utf8Marked, Utf16Le, Utf16Be, Utf16LeBare, Utf16BeBare };
-enum class Fold { Utf8, Gbk, Bytes };
+// MaybeGbk: bytes where GBK is not the code page, compared as bytes, whose
+// GBK characters case leaves whole.
+enum class Fold { Utf8, Gbk, Bytes, MaybeGbk };
 
 bool Is16(Encoding e) { return e != Encoding::Bytes && e != Encoding::Utf8Marked; }
 bool Big(Encoding e) { return e == Encoding::Utf16Be || e == Encoding::Utf16BeBare; }
@@ -159,6 +161,10 @@ std::vector<Character> Characters(std::string_view line, Fold fold) {
     } else if (fold == Fold::Gbk && c >= 0x81 && c <= 0xFE && i + 1 < line.size()) {
       length = 2;
       cp = GbkCodePoint(c, static_cast<unsigned char>(line[i + 1]));
+    } else if (fold == Fold::MaybeGbk && c >= 0x81 && c <= 0xFE && i + 1 < line.size()) {
+      // A pair GBK could make stands for no character matching knows.
+      const unsigned trail = static_cast<unsigned char>(line[i + 1]);
+      if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) length = 2;
     }
     chars.push_back({line.substr(i, length), cp});
     i += length;
@@ -199,8 +205,22 @@ struct Decoded {
 };
 
 // False for a list that cannot be read as UTF-16 (an odd number of bytes).
-bool Decode(const std::string& bytes, ListEncoding named, bool ansiIsGbk, Decoded& d) {
+// The name is the inputs'; an other list is read by its mark, else as
+// UTF-16 of the named order when its bytes hold a NUL, else as UTF-8 when
+// it is, else as GBK when GBK is named or is the code page; all as bytes
+// when bytes are named.
+bool Decode(const std::string& bytes, ListEncoding named, bool ansiIsGbk, Decoded& d,
+            bool other = false) {
   const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
+  if (other) {
+    const bool marked = le || be || bytes.starts_with("\xEF\xBB\xBF");
+    if (named == ListEncoding::Gbk) ansiIsGbk = true;
+    if (named == ListEncoding::Utf8 || named == ListEncoding::Gbk ||
+        ((named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be) &&
+         (marked || bytes.find('\0') == std::string::npos))) {
+      named = ListEncoding::Auto;
+    }
+  }
   const bool named16 = named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
   std::string_view rest = bytes;
   if (bytes.starts_with("\xEF\xBB\xBF")) {
@@ -230,7 +250,7 @@ bool Decode(const std::string& bytes, ListEncoding named, bool ansiIsGbk, Decode
     case ListEncoding::Auto:
       d.fold = d.encoding != Encoding::Bytes || ValidUtf8(d.text) ? Fold::Utf8
                : ansiIsGbk                                        ? Fold::Gbk
-                                                                  : Fold::Bytes;
+                                                                  : Fold::MaybeGbk;
       break;
   }
   return true;
@@ -390,7 +410,7 @@ Characters32 CharactersOf(const std::string& key, Fold fold, bool inForm) {
 bool KeysOfOther(const std::string& bytes, LineEndRule rule, const LineMatching& m, bool ansiIsGbk,
                  std::set<Characters32>& keys) {
   Decoded d;
-  if (!Decode(bytes, m.encoding, ansiIsGbk, d)) return false;
+  if (!Decode(bytes, m.encoding, ansiIsGbk, d, true)) return false;
   size_t longest = 0;
   for (const std::string& line : LinesOf(d.text, rule, longest)) {
     const std::string key = KeyOf(line, d.fold, m);

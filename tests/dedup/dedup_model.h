@@ -27,7 +27,9 @@ struct ModelResult {
 // like any other); ansiIsGbk: what the system's code page is. Lists are told
 // UTF-8 from their whole bytes (the engine looks at their first 64 KiB: keep
 // inputs below that).
-// others: the bytes of choices.lists in turn, each decoded on its own; a
+// others: the bytes of choices.lists in turn, each decoded on its own (by its
+// mark, else as UTF-16 when UTF-16 is named and it holds a NUL, else UTF-8
+// when it is, else GBK when GBK is named or is the code page); a
 // line of an other list matches an input's line of the same characters, GBK
 // read by the system's converter (iconv's CP936, or Windows' 936), a group
 // read in the encoding of its written copy's list.

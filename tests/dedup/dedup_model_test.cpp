@@ -30,6 +30,11 @@ DedupChoices Choices(OutputOrder order, std::string_view flags) {
   return c;
 }
 
+DedupChoices Named(DedupChoices c, ListEncoding encoding) {
+  c.matching.encoding = encoding;
+  return c;
+}
+
 struct Case {
   const char* what;
   std::vector<std::string> lists;
@@ -157,10 +162,22 @@ TEST(DedupModel, GivesWhatThePersonAskingExpects) {
        3,
        3,
        "\xA3\xC1"},
-      {"bytes: ASCII bytes fold wherever they stand",
+      {"bytes that may be GBK: no letter that may be a second byte folds",
        {"\x81\x41\r\n\x81\x61\r\n\xA3\xC1\r\nA\r\na"},
        kCrLf,
        Choices(First, "iw"),
+       false,
+       "\x81\x41\r\n\x81\x61\r\n\xA3\xC1\r\nA\r\n",
+       "a\r\n",
+       5,
+       0,
+       4,
+       2,
+       "A"},
+      {"bytes named: ASCII bytes fold wherever they stand",
+       {"\x81\x41\r\n\x81\x61\r\n\xA3\xC1\r\nA\r\na"},
+       kCrLf,
+       Named(Choices(First, "iw"), ListEncoding::Bytes),
        false,
        "\x81\x41\r\n\xA3\xC1\r\nA\r\n",
        "\x81\x61\r\na\r\n",

@@ -400,19 +400,31 @@ TEST(Groups, AUtf16ListAmongListsOfBytesFailsBeforeAnythingIsWritten) {
 }
 
 // Each input is folded in its own encoding: the UTF-8 list's letters, and
-// in a GBK list never the second byte of a character (許 is D4 53, 'S').
+// in a GBK list never the second byte of a character (許 is D4 53, 'S'), nor
+// where the code page is another and the list may be GBK; only bytes named
+// fold every letter.
 TEST(Groups, EachInputFoldedInItsOwnEncoding) {
-  for (bool gbk : {true, false}) {
-    SCOPED_TRACE(gbk ? "ANSI is GBK" : "ANSI is not GBK");
+  const struct {
+    bool ansiIsGbk;
+    ListEncoding named;
+    std::string output;
+  } rows[] = {
+      {true, ListEncoding::Auto, "\xE4\xB9\x97\r\nAB\r\n\xD4\x53\r\n\xD4\x73\r\n"},
+      {false, ListEncoding::Auto, "\xE4\xB9\x97\r\nAB\r\n\xD4\x53\r\n\xD4\x73\r\n"},
+      {false, ListEncoding::Bytes, "\xE4\xB9\x97\r\nAB\r\n\xD4\x53\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.ansiIsGbk ? "ANSI is GBK" : "ANSI is not GBK") +
+                 (row.named == ListEncoding::Bytes ? ", bytes named" : ""));
     testing::MemoryFileSystem files;
     files.files = {{"utf8", "\xE4\xB9\x97\r\nAB\r\nab\r\n"}, {"gbk", "\xD4\x53\r\n\xD4\x73\r\n"}};
     DedupOptions options{.progress = [](auto, auto) {}, .files = &files, .outputPath = "out"};
     options.choices = From({O::First, F::All, false, true});
-    options.ansiIsGbk = [gbk] { return gbk; };
+    options.choices.matching.encoding = row.named;
+    options.ansiIsGbk = [gbk = row.ansiIsGbk] { return gbk; };
     const DedupOutcome outcome = RunDedupUnion({"utf8", "gbk"}, Answer(1), Answer(0), options);
     ASSERT_EQ(outcome.status, DedupOutcome::Status::Done) << outcome.error;
-    EXPECT_EQ(files.files["out"], gbk ? "\xE4\xB9\x97\r\nAB\r\n\xD4\x53\r\n\xD4\x73\r\n"
-                                      : "\xE4\xB9\x97\r\nAB\r\n\xD4\x53\r\n");
+    EXPECT_EQ(files.files["out"], row.output);
   }
 }
 

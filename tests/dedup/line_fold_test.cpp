@@ -20,6 +20,7 @@ using namespace std::string_literals;
 constexpr FoldEncoding kUtf8 = FoldEncoding::Utf8;
 constexpr FoldEncoding kGbk = FoldEncoding::Gbk;
 constexpr FoldEncoding kBytes = FoldEncoding::Bytes;
+constexpr FoldEncoding kMaybeGbk = FoldEncoding::MaybeGbk;
 
 // Rules by letters: c ignore case, t trim, w fold width.
 FoldRule Rule(FoldEncoding encoding, std::string_view rules) {
@@ -155,6 +156,8 @@ TEST(LineFold, FullWidthFormsAsAscii) {
        "b",
        "a b"},
       {"bytes have no width forms", kBytes, "cw", fullA + "\xA3\xC1", fullA + "\xA3\xC1"},
+      {"bytes that may be GBK have none either", kMaybeGbk, "cw", fullA + "\xA3\xC1" + "\xA1\xA1",
+       fullA + "\xA3\xC1" + "\xA1\xA1"},
   });
 }
 
@@ -186,6 +189,11 @@ TEST(LineFold, TrimsEachBlankAtEachEnd) {
       {"bytes ideographic space is no blank", kBytes, "t", ideo + "x" + gbkIdeo,
        ideo + "x" + gbkIdeo},
       {"bytes no-break space is no blank", kBytes, "t", "x" + nbsp, "x" + nbsp},
+      {"may be GBK: space and tab", kMaybeGbk, "t", " \tx\x81 \t", "x\x81"},
+      {"may be GBK: a space after a lead is no second byte", kMaybeGbk, "ct", " \xB0\xA1\x81 ",
+       "\xB0\xA1\x81"},
+      {"may be GBK: its ideographic space is no blank", kMaybeGbk, "t", gbkIdeo + "x" + gbkIdeo,
+       gbkIdeo + "x" + gbkIdeo},
   });
 }
 
@@ -200,6 +208,21 @@ TEST(LineFold, CaseAndWhatItLeavesAlone) {
       {"seventeen bytes", kBytes, "c", "\xC1\xDA\x80\xFFMNOPQRSTUVW\x9A\xBAZ",
        "\xC1\xDA\x80\xFFmnopqrstuvw\x9A\xBAz"},
       {"GBK", kGbk, "c", "ABC\xD6\xD0", "abc\xD6\xD0"},
+      // Bytes that may be GBK: a letter after an odd run of leads may be a
+      // second byte; after a byte that takes none (0x80, 0xFF, ASCII) or an
+      // even run, it is a letter. 81 30 is no character, but 0x30 is no
+      // letter, so whether it pairs changes nothing.
+      {"may be GBK: 81 41 and 81 61 stay apart", kMaybeGbk, "c", "\x81\x41\x81\x61",
+       "\x81\x41\x81\x61"},
+      {"may be GBK: letters around characters", kMaybeGbk, "c", "AB\x81\x41Z\xD4\x53S",
+       "ab\x81\x41z\xD4\x53s"},
+      {"may be GBK: after two and three leads", kMaybeGbk, "c", "\x81\x81Q\x81\x81\x81Q",
+       "\x81\x81q\x81\x81\x81Q"},
+      {"may be GBK: after bytes that lead nothing", kMaybeGbk, "c", "\x80Q\xFFQ\x81\x30Q",
+       "\x80q\xFFq\x81\x30q"},
+      {"may be GBK: eight ASCII bytes after a lead", kMaybeGbk, "c", "ABCDEFG\x81QRSTUVWX",
+       "abcdefg\x81Qrstuvwx"},
+      {"named bytes: every letter", kBytes, "c", "\x81\x41\x81\x61", "\x81\x61\x81\x61"},
       {"empty line", kUtf8, "ctw", "", ""},
       {"nothing folds: the line", kUtf8, "", " A\xEF\xBC\xA1 ", " A\xEF\xBC\xA1 "},
       {"nothing folds in GBK either", kGbk, "",
@@ -246,24 +269,28 @@ TEST(LineFold, InvalidUtf8PassesByteByByte) {
 // bytes, under case alone, case and trim, and every rule: the letters fold,
 // the character never does.
 TEST(LineFold, NoGbkCharacterEndingInAnAsciiByteIsTouched) {
-  const FoldRule caseAlone = Rule(kGbk, "c"), trimmed = Rule(kGbk, "ct"), all = Rule(kGbk, "ctw");
   const std::string other = "\xB0\xA1";  // 啊, whose bytes are both leads
   std::string key;
-  for (int lead = 0x81; lead <= 0xFE; ++lead) {
-    for (int trail = 0x40; trail <= 0x7E; ++trail) {
-      const bool letter = (trail >= 'A' && trail <= 'Z') || (trail >= 'a' && trail <= 'z');
-      if (!letter && trail != '\\') continue;
-      const std::string ch = {static_cast<char>(lead), static_cast<char>(trail)};
-      const std::string line =
-          " X" + ch + "Y" + other + ch + "ABCDEFGH" + other + other + ch + "Z ";
-      const std::string folded =
-          "x" + ch + "y" + other + ch + "abcdefgh" + other + other + ch + "z";
-      FoldLine(line, caseAlone, key);
-      ASSERT_EQ(key, " " + folded + " ") << std::hex << lead << " " << trail;
-      FoldLine(line, trimmed, key);
-      ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
-      FoldLine(line, all, key);
-      ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
+  // In GBK, and in bytes that may be GBK.
+  for (const FoldEncoding encoding : {kGbk, kMaybeGbk}) {
+    const FoldRule caseAlone = Rule(encoding, "c"), trimmed = Rule(encoding, "ct"),
+                   all = Rule(encoding, "ctw");
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0x7E; ++trail) {
+        const bool letter = (trail >= 'A' && trail <= 'Z') || (trail >= 'a' && trail <= 'z');
+        if (!letter && trail != '\\') continue;
+        const std::string ch = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::string line =
+            " X" + ch + "Y" + other + ch + "ABCDEFGH" + other + other + ch + "Z ";
+        const std::string folded =
+            "x" + ch + "y" + other + ch + "abcdefgh" + other + other + ch + "z";
+        FoldLine(line, caseAlone, key);
+        ASSERT_EQ(key, " " + folded + " ") << std::hex << lead << " " << trail;
+        FoldLine(line, trimmed, key);
+        ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
+        FoldLine(line, all, key);
+        ASSERT_EQ(key, folded) << std::hex << lead << " " << trail;
+      }
     }
   }
 }
@@ -298,7 +325,8 @@ TEST(LineFold, EncodingGuessedByNameMarkAndBytes) {
        true, kUtf8},
       {"four bytes cut after one", ListEncoding::Auto, TextEncoding::Bytes, "a\xF0", true, kUtf8},
       {"GBK under GBK", ListEncoding::Auto, TextEncoding::Bytes, gbk, true, kGbk},
-      {"GBK elsewhere", ListEncoding::Auto, TextEncoding::Bytes, gbk, false, kBytes},
+      {"GBK elsewhere", ListEncoding::Auto, TextEncoding::Bytes, gbk, false, kMaybeGbk},
+      {"GBK elsewhere, named bytes", ListEncoding::Bytes, TextEncoding::Bytes, gbk, false, kBytes},
       {"GBK after sixteen ASCII bytes", ListEncoding::Auto, TextEncoding::Bytes,
        "0123456789abcdef" + gbk, true, kGbk},
       {"GBK after eleven ASCII bytes", ListEncoding::Auto, TextEncoding::Bytes,
@@ -313,7 +341,7 @@ TEST(LineFold, EncodingGuessedByNameMarkAndBytes) {
        kGbk},
       {"a surrogate", ListEncoding::Auto, TextEncoding::Bytes, "\xED\xA0\x80", true, kGbk},
       {"past U+10FFFF", ListEncoding::Auto, TextEncoding::Bytes, "\xF4\x90\x80\x80", true, kGbk},
-      {"F5", ListEncoding::Auto, TextEncoding::Bytes, "\xF5\x80\x80\x80", false, kBytes},
+      {"F5", ListEncoding::Auto, TextEncoding::Bytes, "\xF5\x80\x80\x80", false, kMaybeGbk},
       {"a bad second byte, cut", ListEncoding::Auto, TextEncoding::Bytes, "\xF0\x80", true, kGbk},
       {"a bad third byte", ListEncoding::Auto, TextEncoding::Bytes,
        "\xE4\xB8"

@@ -123,17 +123,22 @@ bool OddUtf16Fails(const std::string& path, uint64_t size, std::string& error) {
 
 // The mark taken off, UTF-16 brought into the sortable form (a list named
 // UTF-16 without a mark as well), and the encoding its lines are folded in.
-bool Decode(Input& in, const std::string& path, const LineMatching& matching, bool ansiIsGbk,
+bool Decode(Input& in, const std::string& path, ListEncoding named, bool ansiIsGbk, bool otherList,
             std::string& error) {
+  if (otherList) {
+    const ListReading reading =
+        OtherListReading(named, ansiIsGbk, in.View().substr(0, kFoldSample + 3));
+    named = reading.encoding;
+    ansiIsGbk = reading.ansiIsGbk;
+  }
   const std::string_view head = in.View().substr(0, 3);
   if (IsOddUtf16(head, in.size)) return OddUtf16Fails(path, in.size, error);
   in.encoding = DetectEncoding(head, in.size);
-  const bool named16 =
-      matching.encoding == ListEncoding::Utf16Le || matching.encoding == ListEncoding::Utf16Be;
+  const bool named16 = named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
   if (in.encoding == TextEncoding::Bytes && named16) {
     if (in.size % 2 != 0) return OddUtf16Fails(path, in.size, error);
-    in.encoding = matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16BeBare
-                                                             : TextEncoding::Utf16LeBare;
+    in.encoding =
+        named == ListEncoding::Utf16Be ? TextEncoding::Utf16BeBare : TextEncoding::Utf16LeBare;
   } else {
     const size_t mark = MarkOf(in.encoding).size();
     in.data += mark;
@@ -148,7 +153,7 @@ bool Decode(Input& in, const std::string& path, const LineMatching& matching, bo
     in.data = in.block.Data();
   }
   // The whole list is looked at: a list is UTF-8 only when all of it is.
-  in.fold = FoldEncodingFor(matching.encoding, in.encoding, in.View(), ansiIsGbk);
+  in.fold = FoldEncodingFor(named, in.encoding, in.View(), ansiIsGbk);
   return true;
 }
 
@@ -159,6 +164,27 @@ FileIdentity IdentityOf(const Job& job, const std::string& path) {
 }
 
 }  // namespace
+
+ListReading OtherListReading(ListEncoding inputs, bool ansiIsGbk, std::string_view head) {
+  switch (inputs) {
+    case ListEncoding::Bytes:
+      return {ListEncoding::Bytes, ansiIsGbk};
+    case ListEncoding::Gbk:
+      return {ListEncoding::Auto, true};
+    case ListEncoding::Utf16Le:
+    case ListEncoding::Utf16Be:
+      // Any mark wins, whatever the size it leaves (an odd one fails later).
+      if (DetectEncoding(head.substr(0, 3), head.size() + head.size() % 2) == TextEncoding::Bytes &&
+          head.find('\0') != std::string_view::npos) {
+        return {inputs, ansiIsGbk};
+      }
+      break;
+    case ListEncoding::Auto:
+    case ListEncoding::Utf8:
+      break;
+  }
+  return {ListEncoding::Auto, ansiIsGbk};
+}
 
 bool CheckReportPath(const Job& job, const std::string& report, const FileIdentity& input,
                      DedupOutcome& outcome) {
@@ -226,7 +252,7 @@ std::unique_ptr<InputFile> OpenGroupInput(const Job& job, const std::string& pat
 }
 
 bool ReadGroupContent(const std::vector<std::string>& paths, const Job& job, bool ansiIsGbk,
-                      GroupContent& content, DedupOutcome& outcome) {
+                      GroupContent& content, DedupOutcome& outcome, bool otherList) {
   const LineMatching& matching = job.options.choices.matching;
   std::vector<Input> inputs;
   JoinedEncoding joined;
@@ -243,7 +269,8 @@ bool ReadGroupContent(const std::vector<std::string>& paths, const Job& job, boo
     Input input;
     if (!ReadWhole(*file, path, job.options.meter, input, outcome.error)) return readFailed();
     file.reset();
-    if (!Decode(input, path, matching, ansiIsGbk, outcome.error)) return readFailed();
+    if (!Decode(input, path, matching.encoding, ansiIsGbk, otherList, outcome.error))
+      return readFailed();
     if (!joined.Add(input.encoding, input.size > 0, input.fileSize > 0)) {
       outcome.error = path + ": a UTF-16 list and a list of bytes cannot be joined";
       return readFailed();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dedup_steps.h"
@@ -36,6 +37,19 @@ struct GroupContent {
 // the rest is read once more only when they say it is and that matters.
 inline constexpr size_t kFoldSample = size_t{64} << 10;
 
+// How an other list is read, the inputs' encoding named (or Auto): the name
+// is the inputs', and each list is still read by its own mark; else, when
+// UTF-16 is named, as UTF-16 of that order when its first bytes (head, the
+// first kFoldSample + 3) hold a NUL, as UTF-16's ASCII and line ends always
+// do; else UTF-8 when it is valid UTF-8; else GBK when GBK is named, else as
+// the system's code page makes it. Named bytes: every list is bytes. So
+// naming what the program would guess changes nothing.
+struct ListReading {
+  ListEncoding encoding = ListEncoding::Auto;  // read and folded as if named so
+  bool ansiIsGbk = false;
+};
+ListReading OtherListReading(ListEncoding inputs, bool ansiIsGbk, std::string_view head);
+
 // Refuses, before any work, a report that would land on an input, the output
 // or standard output where the output goes; the failure said.
 bool CheckReportPath(const Job& job, const std::string& report, const FileIdentity& input,
@@ -62,8 +76,9 @@ std::unique_ptr<InputFile> OpenGroupInput(const Job& job, const std::string& pat
                                           DedupOutcome& outcome);
 
 // Logs "目录" for each input, checks the output and the report against it,
-// and reads it; false when the run failed (said and marked in outcome).
+// and reads it (an other list's by OtherListReading); false when the run
+// failed (said and marked in outcome).
 bool ReadGroupContent(const std::vector<std::string>& paths, const Job& job, bool ansiIsGbk,
-                      GroupContent& content, DedupOutcome& outcome);
+                      GroupContent& content, DedupOutcome& outcome, bool otherList = false);
 
 }  // namespace chenglan

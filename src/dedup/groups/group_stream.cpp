@@ -58,7 +58,7 @@ class InputStream {
         line_(line),
         lines_(lines) {}
 
-  bool Read(bool ansiIsGbk, std::string& error);
+  bool Read(bool ansiIsGbk, bool otherList, std::string& error);
   TextEncoding Encoding() const { return encoding_; }
   FoldEncoding Fold() const { return fold_; }
   uint64_t FormBytes() const { return form_; }
@@ -126,7 +126,7 @@ void InputStream::CutWhole(bool atEnd) {
   held_.erase(0, whole);
 }
 
-bool InputStream::Read(bool ansiIsGbk, std::string& error) {
+bool InputStream::Read(bool ansiIsGbk, bool otherList, std::string& error) {
   const LineMatching& matching = job_.options.choices.matching;
   const uint64_t told = file_.Size();
   // The first bytes tell the mark, and whether the list is UTF-8.
@@ -142,6 +142,12 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
     got += static_cast<size_t>(r);
   }
   head.resize(got);
+  ListEncoding named = matching.encoding;
+  if (otherList) {
+    const ListReading reading = OtherListReading(named, ansiIsGbk, head);
+    named = reading.encoding;
+    ansiIsGbk = reading.ansiIsGbk;
+  }
   auto odd = [&](uint64_t size) {
     error = "cannot read " + path_ + ": a UTF-16 list of an odd number of bytes (" +
             std::to_string(size) + ")";
@@ -151,26 +157,25 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
   const uint64_t sized = told != 0 ? told : (got % 2 == 0 ? got : got + 1);
   if (told != 0 && IsOddUtf16(head, told)) return odd(told);
   encoding_ = DetectEncoding(head.substr(0, 3), sized);
-  const bool named16 =
-      matching.encoding == ListEncoding::Utf16Le || matching.encoding == ListEncoding::Utf16Be;
+  const bool named16 = named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
   size_t skip = MarkOf(encoding_).size();
   if (encoding_ == TextEncoding::Bytes && named16) {
-    encoding_ = matching.encoding == ListEncoding::Utf16Be ? TextEncoding::Utf16BeBare
-                                                           : TextEncoding::Utf16LeBare;
+    encoding_ =
+        named == ListEncoding::Utf16Be ? TextEncoding::Utf16BeBare : TextEncoding::Utf16LeBare;
     skip = 0;
   }
   const std::string_view after = std::string_view(head).substr(std::min(skip, head.size()));
-  fold_ = FoldEncodingFor(matching.encoding, encoding_, after.substr(0, kFoldSample), ansiIsGbk);
+  fold_ = FoldEncodingFor(named, encoding_, after.substr(0, kFoldSample), ansiIsGbk);
   // A list of bytes is UTF-8 only when all of it is: past its head, a GBK list
   // folded as UTF-8 would have the ASCII second bytes of its characters folded,
   // and would not meet the other lists' lines by its characters. A file is
   // looked at once more for that; standard input comes whole.
   const bool folds = matching.ignoreCase || matching.trim || matching.foldWidth ||
                      !job_.options.choices.lists.empty();
-  if (folds && matching.encoding == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
-      fold_ == FoldEncoding::Utf8 && ansiIsGbk && got > kFoldSample && !job_.IsStandard(path_) &&
+  if (folds && named == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
+      fold_ == FoldEncoding::Utf8 && got > kFoldSample && !job_.IsStandard(path_) &&
       !RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)))) {
-    fold_ = FoldEncoding::Gbk;
+    fold_ = ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::MaybeGbk;
   }
   if (IsUtf16(encoding_)) decoder_ = std::make_unique<Utf16Decoder>(IsBigEndian(encoding_));
 
@@ -207,7 +212,7 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
 
 bool StreamGroupLines(const std::vector<std::string>& paths, const Job& job, bool ansiIsGbk,
                       size_t block, const LineSink& line, FoundInputs& streamed,
-                      DedupOutcome& outcome) {
+                      DedupOutcome& outcome, bool otherLists) {
   JoinedEncoding joined;
   streamed.ends = {CutUnder(job.options.lineEnds), WrittenUnder(job.options.lineEnds, {})};
   bool firstEndFound = false;
@@ -221,7 +226,7 @@ bool StreamGroupLines(const std::vector<std::string>& paths, const Job& job, boo
     if (!file) return false;
     if (i == 0) streamed.like = file->Identity();
     InputStream input(*file, path, job, block, streamed.ends, firstEndFound, line, lines);
-    if (!input.Read(ansiIsGbk, outcome.error)) {
+    if (!input.Read(ansiIsGbk, otherLists, outcome.error)) {
       ReadFailed(job, path, outcome);
       return false;
     }

@@ -15,10 +15,10 @@
 
 namespace chenglan {
 
-// Calls line for every line of the inputs in order; false when the run failed
-// (said and marked in outcome).
+// Calls line for every line of the inputs in order (other lists read by
+// OtherListReading); false when the run failed (said and marked in outcome).
 bool StreamGroupLines(const std::vector<std::string>& paths, const Job& job, bool ansiIsGbk,
                       size_t block, const LineSink& line, FoundInputs& streamed,
-                      DedupOutcome& outcome);
+                      DedupOutcome& outcome, bool otherLists = false);
 
 }  // namespace chenglan

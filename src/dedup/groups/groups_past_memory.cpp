@@ -50,7 +50,7 @@ constexpr unsigned kMostWorkers = 4;
 #endif
 
 // A record keeps the encoding a line is folded in in two bits.
-static_assert(static_cast<int>(FoldEncoding::Bytes) < 4);
+static_assert(static_cast<int>(FoldEncoding::MaybeGbk) < 4);
 
 // A line's record: how many lines on from the stream's last, its length and
 // the encoding it is folded in, its bytes.

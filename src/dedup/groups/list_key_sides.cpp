@@ -11,7 +11,7 @@ bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
 bool SideKeys::To(std::string_view key, FoldEncoding fold, bool gbkSide, std::string_view& to) {
-  const bool crosses = fold != FoldEncoding::Bytes && OnGbkSide(fold) != gbkSide;
+  const bool crosses = ReadAsCharacters(fold) && OnGbkSide(fold) != gbkSide;
   const bool sideInForm = sides_.inForm;
   if (!crosses) {
     to = key;

@@ -41,10 +41,10 @@ ProgressSink NamingLog(const Job& job, const OtherList& list) {
 }
 
 bool InForm(const Job& job, std::string_view head, uint64_t size, bool ended, bool& empty) {
-  head = head.substr(0, 3);
-  const ListEncoding named = job.options.choices.matching.encoding;
+  const ListEncoding named =
+      OtherListReading(job.options.choices.matching.encoding, false, head).encoding;
   const TextEncoding marked =
-      DetectEncoding(head, size != 0 ? size : head.size() + head.size() % 2);
+      DetectEncoding(head.substr(0, 3), size != 0 ? size : head.size() + head.size() % 2);
   empty = ended && head.size() == MarkOf(marked).size();
   return IsUtf16(marked) || named == ListEncoding::Utf16Le || named == ListEncoding::Utf16Be;
 }
@@ -54,7 +54,7 @@ bool ListInForm(const Job& job, const std::string& path, bool& empty) {
   auto file = job.files.OpenInput(path, ignored);
   empty = false;
   if (!file) return false;  // said when it is streamed
-  std::string head(3, '\0');
+  std::string head(kFoldSample + 3, '\0');
   size_t got = 0;
   for (int64_t r; got < head.size() && (r = file->Read(head.data() + got, head.size() - got)) > 0;)
     got += static_cast<size_t>(r);
@@ -89,7 +89,7 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides
     std::optional<StandardInputBegun> begun;
     bool empty = false, inForm = false;
     if (job.IsStandard(list.path)) {
-      begun.emplace(job.files, 3);
+      begun.emplace(job.files, kFoldSample + 3);
       inForm = InForm(job, begun->Head(), 0, begun->Ended(), empty);
     } else {
       inForm = ListInForm(job, list.path, empty);
@@ -107,7 +107,7 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides
           if (keys.SkipEmpty() && k.empty()) return;
           sideKeys.ForEachSide(k, fold, [&](bool gbk, std::string_view to) { key(l, gbk, to); });
         },
-        found, outcome);
+        found, outcome, true);
     if (!read) return false;
   }
   return true;
@@ -194,7 +194,7 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
     const ProgressSink log = NamingLog(job, list);
     const Job listJob{job.mode1Query, job.mode2Query, log, job.files, job.options, job.filePath};
     GroupContent content;
-    if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome)) return false;
+    if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome, true)) return false;
     if (beside + content.size > budget) return RefuseOverBudget(job, list.path, budget, outcome);
     LineKeys keys(job.options.choices.matching);
     SideKeys sideKeys(sides, IsUtf16(content.encoding));

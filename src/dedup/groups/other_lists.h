@@ -75,10 +75,11 @@ bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
 // The run's log, with the list named in its own words where the inputs'
 // "目录" would stand.
 ProgressSink NamingLog(const Job& job, const OtherList& list);
-// Whether a list whose first bytes are head comes in UTF-16's form: by its
-// mark, else by the encoding named for every list. A list that does not tell
-// its size (size 0) is taken as even, as its reading takes it; empty: whether it has no bytes past
-// its mark, ended: whether head is all of it.
+// Whether a list whose first bytes are head (up to kFoldSample + 3) comes in
+// UTF-16's form: by its mark, else as OtherListReading reads it. A list that
+// does not tell its size (size 0) is taken as even, as its reading takes it;
+// empty: whether it has no bytes past its mark, ended: whether head is all of
+// it.
 bool InForm(const Job& job, std::string_view head, uint64_t size, bool ended, bool& empty);
 // The same of a list that is a file, read for its first bytes.
 bool ListInForm(const Job& job, const std::string& path, bool& empty);

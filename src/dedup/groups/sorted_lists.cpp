@@ -29,16 +29,15 @@ struct ListSize {
   uint64_t lines = 1;  // at most
 };
 
-uint64_t CostOf(const ListSize& list, bool mayBeGbk, bool mayBeOther, bool namedGbk,
-                const InputSides& sides) {
+uint64_t CostOf(const ListSize& list, bool mayBeGbk, const InputSides& sides) {
   const unsigned sideCount = sides.Both() ? 2 : 1;
   // UTF-16 in its form takes up to three bytes for two; both while it is decoded.
   const uint64_t form = list.inForm ? list.bytes / 2 * 3 : list.bytes;
-  // A list behind a UTF-16 mark is read as GBK only when GBK is named.
-  const bool gbk = list.inForm ? namedGbk : mayBeGbk;
+  // A list in UTF-16's form is never GBK; any other may be UTF-8.
+  const bool gbk = !list.inForm && mayBeGbk;
   return form + kContentPadding + (list.inForm ? list.bytes : 0) +
          ListKeySet::SlotBytes(list.lines, sideCount) +
-         ListKeySet::ArenaBytes(form, list.lines, sides, gbk, mayBeOther, list.inForm);
+         ListKeySet::ArenaBytes(form, list.lines, sides, gbk, true, list.inForm);
 }
 
 }  // namespace
@@ -46,10 +45,9 @@ uint64_t CostOf(const ListSize& list, bool mayBeGbk, bool mayBeOther, bool named
 uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides,
                          std::string_view standardHead, uint64_t room) {
   const ListEncoding named = job.options.choices.matching.encoding;
-  // Unless named, a list is GBK only when it is not UTF-8, which only its
-  // reading tells.
-  const bool mayBeGbk = named == ListEncoding::Gbk || (named == ListEncoding::Auto && ansiIsGbk);
-  const bool mayBeOther = named != ListEncoding::Gbk;
+  // A list is GBK only when it is not UTF-8, which only its reading tells.
+  const ListReading reading = OtherListReading(named, ansiIsGbk, {});
+  const bool mayBeGbk = reading.encoding != ListEncoding::Bytes && reading.ansiIsGbk;
   std::vector<ListSize> sizes;
   for (const OtherList& list : job.options.choices.lists) {
     ListSize size{list.path};
@@ -70,7 +68,7 @@ uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides
   auto total = [&] {
     uint64_t cost = 0;
     for (const ListSize& size : sizes) {
-      cost += CostOf(size, mayBeGbk, mayBeOther, named == ListEncoding::Gbk, sides);
+      cost += CostOf(size, mayBeGbk, sides);
     }
     return cost;
   };
@@ -95,7 +93,7 @@ bool SortedListHolds::Read(bool ansiIsGbk, uint64_t budget, uint64_t beside) {
     const Job listJob{job_.mode1Query, job_.mode2Query, log,
                       job_.files,      job_.options,    job_.filePath};
     GroupContent content;
-    if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome_)) return false;
+    if (!ReadGroupContent({list.path}, listJob, ansiIsGbk, content, outcome_, true)) return false;
     // A list that told no size (a pipe) is known only now.
     const uint64_t before = content.size + kContentPadding +
                             ListKeySet::SlotBytes(LinesAtMost(content.View()), sideCount);

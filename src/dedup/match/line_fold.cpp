@@ -308,6 +308,18 @@ void FoldBytes(std::string_view line, const FoldRule& rule, std::string& key) {
   if (rule.ignoreCase) LowerInPlace(key);
 }
 
+// Bytes that may be GBK: blanks and width as bytes (a space or a tab is never
+// the second byte of a GBK character, and nothing is wide), case as in GBK,
+// so that no two characters are merged. A lead byte that takes no second
+// byte as GBK does (0x40-0xFE but 0x7F) is followed by one that is never a
+// letter nor a lead, so pairing it regardless marks the same letters.
+void FoldMaybeGbk(std::string_view line, const FoldRule& rule, std::string& key) {
+  FoldRule bytes = rule;
+  bytes.ignoreCase = false;
+  FoldBytes(line, bytes, key);
+  if (rule.ignoreCase) LowerGbkInPlace(key);
+}
+
 }  // namespace
 
 bool ValidUtf8Prefix(std::string_view s) {
@@ -375,6 +387,9 @@ void FoldLine(std::string_view line, const FoldRule& rule, std::string& key) {
     case FoldEncoding::Bytes:
       FoldBytes(line, rule, key);
       return;
+    case FoldEncoding::MaybeGbk:
+      FoldMaybeGbk(line, rule, key);
+      return;
   }
 }
 
@@ -394,7 +409,7 @@ FoldEncoding FoldEncodingFor(ListEncoding named, TextEncoding marked, std::strin
   }
   if (marked != TextEncoding::Bytes) return FoldEncoding::Utf8;
   if (ValidUtf8Prefix(sample)) return FoldEncoding::Utf8;
-  return ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::Bytes;
+  return ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::MaybeGbk;
 }
 
 }  // namespace chenglan

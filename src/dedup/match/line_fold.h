@@ -11,8 +11,17 @@
 namespace chenglan {
 
 // How a list's lines are walked as characters. UTF-16 lists are folded in
-// their sortable form, which walks as UTF-8 does.
-enum class FoldEncoding : uint8_t { Utf8, Gbk, Bytes };
+// their sortable form, which walks as UTF-8 does. MaybeGbk: bytes that are no
+// UTF-8 where the code page is not GBK, which a list made on a Chinese Windows
+// is: compared byte for byte as Bytes, but case leaves an ASCII letter that
+// may be the second byte of a GBK character.
+enum class FoldEncoding : uint8_t { Utf8, Gbk, Bytes, MaybeGbk };
+
+// Whether lines folded in fold are read as characters that another
+// encoding's lines can meet; bytes compare only as bytes.
+inline bool ReadAsCharacters(FoldEncoding fold) {
+  return fold == FoldEncoding::Utf8 || fold == FoldEncoding::Gbk;
+}
 
 struct FoldRule {
   bool ignoreCase = false;
@@ -33,7 +42,7 @@ size_t CutCharacterAtEnd(std::string_view s);
 
 // The encoding a list is folded in: named, or under Auto by its mark, else by
 // whether sample (its first bytes, possibly cut inside a character at the end)
-// is valid UTF-8, else GBK when ansiIsGbk, else Bytes.
+// is valid UTF-8, else GBK when ansiIsGbk, else MaybeGbk.
 FoldEncoding FoldEncodingFor(ListEncoding named, TextEncoding marked, std::string_view sample,
                              bool ansiIsGbk);
 
