@@ -336,17 +336,6 @@ CliArguments ParseArguments(const std::vector<std::string>& args) {
     if (result.files.size() > 1 && !result.unionAll) {
       return UsageError("--removed with several inputs needs --union");
     }
-    const std::string& removed = choices.removedPath;
-    if (std::count(result.files.begin(), result.files.end(), removed) > 0) {
-      return UsageError("--removed names the input %s, which is only read", removed);
-    }
-    // A name that would also take the output: the later replace would drop one of them.
-    const std::string output = outputGiven              ? result.outputPath
-                               : result.files[0] == "-" ? std::string("-")
-                                                        : OutputPathFor(result.files[0]);
-    if (removed == output) {
-      return UsageError("--removed and the output name the same file, %s", removed);
-    }
   }
   return result;
 }
@@ -441,9 +430,13 @@ std::string HelpText(const Translate& translate) {
       "Short options go together: -qo OUTPUT is -q -o OUTPUT, -ic is -i -c.\n"
       "FILE - reads standard input to its end; its output goes to standard output\n"
       "unless -o names a file. Progress lines go to standard output, coloured on a\n"
-      "console, or to standard error when the output goes to standard output. Exit\n"
-      "status: 0 when every file was done, 1 when any could not be read or written\n"
-      "(the reason goes to standard error), 2 when the command line is wrong.\n";
+      "console, or to standard error when the output goes to standard output.\n"
+      "A FILE that is another FILE's output, or the same file as a FILE before it,\n"
+      "is left out, and said on standard error. An output, --removed file or LIST\n"
+      "that is a FILE, a LIST or the output (by name, hard link or symbolic link)\n"
+      "is refused before any file is read. Exit status: 0 when every file was done,\n"
+      "1 when any could not be read or written (the reason goes to standard error),\n"
+      "2 when the command line is wrong or refused.\n";
   return Filled(TextOf(translate, english), {messages::kOutputSuffix});
 }
 

@@ -1,6 +1,7 @@
 #include "cli_run.h"
 
 #include "cli_arguments.h"
+#include "cli_files.h"
 #include "cli_reasons.h"
 #include "cli_stats.h"
 #include "run_dedup.h"
@@ -27,6 +28,17 @@ void SayLine(const CliEnvironment& env, const Said& what) {
   } else {
     env.err(line.Bytes());
   }
+}
+
+// A wrong command line: what is wrong, and where to read how it goes.
+int UsageError(const CliEnvironment& env, const Said& what) {
+  SayLine(env, what);
+  env.err(Filled(TextOf(env.translate, "Try '%s --help'."), {kName}) + "\n");
+  return kExitUsage;
+}
+
+Said Worded(const FileWord& word, const Translate& translate) {
+  return FilledSaid(TextOf(translate, word.text), {Theirs(word.first), Theirs(word.second)});
 }
 
 Said Reason(const DedupOutcome& outcome, const std::string& path, const Translate& translate) {
@@ -78,18 +90,21 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
       env.out(std::string(kName) + " " + CHENGLAN_VERSION + "\n");
       return kExitDone;
     case CliArguments::Action::UsageError:
-      SayLine(env, FilledSaid(TextOf(env.translate, arguments.problemText),
-                              {Theirs(arguments.problemValue)}));
-      env.err(Filled(TextOf(env.translate, "Try '%s --help'."), {kName}) + "\n");
-      return kExitUsage;
+      return UsageError(env, FilledSaid(TextOf(env.translate, arguments.problemText),
+                                        {Theirs(arguments.problemValue)}));
     case CliArguments::Action::Run:
       break;
   }
 
+  FileSystem& files = env.files ? *env.files : SystemFileSystem();
+  // Before any file is read or written: a refusal leaves every file as it was.
+  const FilePlan plan = PlanFiles(arguments, files);
+  if (plan.refusal) return UsageError(env, Worded(*plan.refusal, env.translate));
+  for (const FileWord& leftOut : plan.leftOut) SayLine(env, Worded(leftOut, env.translate));
+
   // A folder for the pieces that takes no file is refused before any run,
   // whether or not a run would need pieces.
   if (!arguments.tempDir.empty()) {
-    FileSystem& files = env.files ? *env.files : SystemFileSystem();
     std::string error;
     if (!files.CreateScratch(arguments.tempDir, error)) {
       SayLine(env, Ours("--temp-dir: ") + ReasonSaid(error, env.translate));
@@ -133,14 +148,11 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   if (arguments.unionAll) {
     options.outputPath = arguments.outputPath;
     options.progress = progressFor(options.outputPath);
-    return report(RunDedupUnion(arguments.files, mode1, mode2, options), options.outputPath);
+    return report(RunDedupUnion(plan.run, mode1, mode2, options), options.outputPath);
   }
   int status = kExitDone;
-  for (const std::string& path : arguments.files) {
-    // Standard input has no name to put an output beside: its output is standard output.
-    options.outputPath = !arguments.outputPath.empty() ? arguments.outputPath
-                         : path == kStandardStream     ? std::string(kStandardStream)
-                                                       : std::string();
+  for (const std::string& path : plan.run) {
+    options.outputPath = OutputOf(arguments, path);
     options.progress = progressFor(options.outputPath);
     if (report(RunDedup(path, mode1, mode2, options), path) != kExitDone) status = kExitFailed;
   }

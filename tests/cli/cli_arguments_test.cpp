@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,11 +311,6 @@ TEST(CliArguments, ChoicesThatCannotBeHonouredAreUsageErrors) {
       {{"--removed", "-", "a"}, "standard output is the output's"},
       {{"--removed=/dev/stdout", "a"}, "standard output is the output's"},
       {{"--removed", "/proc/self/fd/1", "a"}, "standard output is the output's"},
-      {{"--removed", "same", "-o", "same", "a"}, "the same file, same"},
-      {{"--removed", "a_已去除重复完毕.txt", "a"}, "the same file"},
-      {{"--union", "-o", "all", "--removed", "all", "a", "b"}, "the same file, all"},
-      {{"--removed", "a", "a"}, "names the input a"},
-      {{"--union", "-o", "all", "--removed", "b", "a", "b"}, "names the input b"},
       {{"--removed", "r", "a", "b"}, "--removed with several inputs needs --union"},
       {{"--stats=yes", "a"}, "unknown option --stats=yes"},
       {{"--ignore-case=1", "a"}, "unknown option --ignore-case=1"},
@@ -326,6 +322,156 @@ TEST(CliArguments, ChoicesThatCannotBeHonouredAreUsageErrors) {
     const CliArguments a = ParseArguments(c.args);
     EXPECT_EQ(a.action, Action::UsageError);
     EXPECT_NE(a.problem.find(c.problem), std::string::npos) << a.problem;
+  }
+}
+
+// Every field of a parsed command line against the one expected: an option
+// read into the wrong field, or one that takes a word it should not, shows.
+void ExpectParsedAs(const CliArguments& got, const CliArguments& want) {
+  EXPECT_EQ(got.action, want.action) << got.problem;
+  EXPECT_EQ(got.mode, want.mode);
+  EXPECT_EQ(got.outputPath, want.outputPath);
+  EXPECT_EQ(got.quiet, want.quiet);
+  EXPECT_EQ(got.unionAll, want.unionAll);
+  EXPECT_EQ(got.lineEnds, want.lineEnds);
+  EXPECT_EQ(got.memory, want.memory);
+  EXPECT_EQ(got.tempDir, want.tempDir);
+  EXPECT_EQ(got.files, want.files);
+  const DedupChoices &g = got.choices, &w = want.choices;
+  EXPECT_EQ(g.order, w.order);
+  EXPECT_EQ(g.matching.ignoreCase, w.matching.ignoreCase);
+  EXPECT_EQ(g.matching.trim, w.matching.trim);
+  EXPECT_EQ(g.matching.foldWidth, w.matching.foldWidth);
+  EXPECT_EQ(g.matching.skipEmpty, w.matching.skipEmpty);
+  EXPECT_EQ(g.matching.encoding, w.matching.encoding);
+  EXPECT_EQ(g.counts, w.counts);
+  EXPECT_EQ(g.filter, w.filter);
+  EXPECT_EQ(g.removedPath, w.removedPath);
+  EXPECT_EQ(g.stats, w.stats);
+  ASSERT_EQ(g.lists.size(), w.lists.size());
+  for (size_t i = 0; i < g.lists.size(); ++i) {
+    EXPECT_EQ(g.lists[i].path, w.lists[i].path) << "list " << i;
+    EXPECT_EQ(g.lists[i].intersect, w.lists[i].intersect) << "list " << i;
+  }
+}
+
+// Each option in each of its spellings: "--opt VALUE", "--opt=VALUE", the
+// short form, short forms together; a row changes, from a run of the file "a"
+// with nothing asked, only what its option asks for.
+TEST(CliArguments, EveryOptionInEverySpellingGivesItsWholeResult) {
+  using A = CliArguments;
+  struct Case {
+    std::vector<std::string> args;
+    std::function<void(A&)> asked;
+  } cases[] = {
+      {{"a"}, [](A&) {}},
+      {{"--mode", "2", "a"}, [](A& e) { e.mode = 2; }},
+      {{"--mode=2", "a"}, [](A& e) { e.mode = 2; }},
+      {{"--order", "first", "a"}, [](A& e) { e.choices.order = OutputOrder::First; }},
+      {{"--order=last", "a"}, [](A& e) { e.choices.order = OutputOrder::Last; }},
+      {{"--order=count", "a"}, [](A& e) { e.choices.order = OutputOrder::Count; }},
+      {{"-i", "a"}, [](A& e) { e.choices.matching.ignoreCase = true; }},
+      {{"--ignore-case", "a"}, [](A& e) { e.choices.matching.ignoreCase = true; }},
+      {{"--trim", "a"}, [](A& e) { e.choices.matching.trim = true; }},
+      {{"--fold-width", "a"}, [](A& e) { e.choices.matching.foldWidth = true; }},
+      {{"--skip-empty", "a"}, [](A& e) { e.choices.matching.skipEmpty = true; }},
+      {{"--encoding", "gbk", "a"}, [](A& e) { e.choices.matching.encoding = ListEncoding::Gbk; }},
+      {{"--encoding=UTF-16BE", "a"},
+       [](A& e) { e.choices.matching.encoding = ListEncoding::Utf16Be; }},
+      {{"-c", "a"}, [](A& e) { e.choices.counts = true; }},
+      {{"--count", "a"}, [](A& e) { e.choices.counts = true; }},
+      {{"-d", "a"}, [](A& e) { e.choices.filter = GroupFilter::Repeated; }},
+      {{"--repeated", "a"}, [](A& e) { e.choices.filter = GroupFilter::Repeated; }},
+      {{"-u", "a"}, [](A& e) { e.choices.filter = GroupFilter::Unique; }},
+      {{"--unique", "a"}, [](A& e) { e.choices.filter = GroupFilter::Unique; }},
+      {{"--removed", "r", "a"}, [](A& e) { e.choices.removedPath = "r"; }},
+      {{"--removed=r", "a"}, [](A& e) { e.choices.removedPath = "r"; }},
+      {{"--stats", "a"}, [](A& e) { e.choices.stats = true; }},
+      {{"--except", "L", "a"},
+       [](A& e) {
+         e.choices.lists = {{"L", false}};
+       }},
+      {{"--except=L", "a", "b"},
+       [](A& e) {
+         e.choices.lists = {{"L", false}};
+         e.files = {"a", "b"};
+       }},
+      {{"--intersect", "L", "a"},
+       [](A& e) {
+         e.choices.lists = {{"L", true}};
+       }},
+      // "=" holds the list: the next word stays a file.
+      {{"--intersect=L", "a", "b"},
+       [](A& e) {
+         e.choices.lists = {{"L", true}};
+         e.files = {"a", "b"};
+       }},
+      {{"a", "--intersect=L", "--except", "M", "--intersect", "N"},
+       [](A& e) {
+         e.choices.lists = {{"L", true}, {"M", false}, {"N", true}};
+       }},
+      {{"--except=--intersect", "a"},
+       [](A& e) {
+         e.choices.lists = {{"--intersect", false}};
+       }},
+      {{"--intersect", "-", "a"},
+       [](A& e) {
+         e.choices.lists = {{"-", true}};
+       }},
+      {{"--line-ends", "crlf", "a"}, [](A& e) { e.lineEnds = LineEndRule::CrLf; }},
+      {{"--line-ends=lf", "a"}, [](A& e) { e.lineEnds = LineEndRule::Lf; }},
+      {{"--memory", "512M", "a"}, [](A& e) { e.memory = uint64_t{512} << 20; }},
+      {{"--memory=4G", "a"}, [](A& e) { e.memory = uint64_t{4} << 30; }},
+      {{"--temp-dir", "/t", "a"}, [](A& e) { e.tempDir = "/t"; }},
+      {{"--temp-dir=/t", "a"}, [](A& e) { e.tempDir = "/t"; }},
+      {{"-o", "out", "a"}, [](A& e) { e.outputPath = "out"; }},
+      {{"-oout", "a"}, [](A& e) { e.outputPath = "out"; }},
+      {{"--output", "out", "a"}, [](A& e) { e.outputPath = "out"; }},
+      {{"--output=out", "a"}, [](A& e) { e.outputPath = "out"; }},
+      {{"--union", "-o", "all", "a", "b"},
+       [](A& e) {
+         e.unionAll = true;
+         e.outputPath = "all";
+         e.files = {"a", "b"};
+       }},
+      {{"-q", "a"}, [](A& e) { e.quiet = true; }},
+      {{"--quiet", "a"}, [](A& e) { e.quiet = true; }},
+      {{"-icdq", "a"},
+       [](A& e) {
+         e.choices.matching.ignoreCase = true;
+         e.choices.counts = true;
+         e.choices.filter = GroupFilter::Repeated;
+         e.quiet = true;
+       }},
+      {{"-uqo", "out", "a"},
+       [](A& e) {
+         e.choices.filter = GroupFilter::Unique;
+         e.quiet = true;
+         e.outputPath = "out";
+       }},
+      {{"-"}, [](A& e) { e.files = {"-"}; }},
+      // After "--" every word is a file, the spellings of options too.
+      {{"-i", "--", "-c", "--except=L", "--intersect", "-o", "x", "-"},
+       [](A& e) {
+         e.choices.matching.ignoreCase = true;
+         e.files = {"-c", "--except=L", "--intersect", "-o", "x", "-"};
+       }},
+      {{"-h", "a"}, [](A& e) { e.action = A::Action::Help; }},
+      {{"--help"}, [](A& e) { e.action = A::Action::Help; }},
+      {{"-V"}, [](A& e) { e.action = A::Action::Version; }},
+      {{"--version", "a"}, [](A& e) { e.action = A::Action::Version; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    A want;
+    want.files = {"a"};
+    c.asked(want);
+    const A got = ParseArguments(c.args);
+    if (want.action != A::Action::Run) {
+      EXPECT_EQ(got.action, want.action);
+      continue;
+    }
+    ExpectParsedAs(got, want);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -332,6 +333,7 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
     std::vector<std::string> args;
     std::string chinese, english;  // the whole line, or its start when systemWords
     bool systemWords;
+    int status = 1;
   } cases[] = {
       {{missing}, "无法打开 " + missing + "：", "cannot open " + missing + ": ", true},
       {{folder},
@@ -342,10 +344,14 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
        "无法写入 " + folder + "：它是一个文件夹\n",
        "cannot write " + folder + ": it is a directory\n",
        false},
+      // Refused with the command line, before the library's own check.
       {{"-q", "-o", "-", stdoutFile},
-       "无法写入标准输出：它就是输入文件 " + stdoutFile + "\n",
-       "cannot write standard output: it is the input " + stdoutFile + "\n",
-       false},
+       "标准输出就是输入 " + stdoutFile +
+           "，输入只读不写\n请运行“chenglan-dedup-cli --help”查看帮助。\n",
+       "standard output is the input " + stdoutFile +
+           ", which is only read\nTry 'chenglan-dedup-cli --help'.\n",
+       false,
+       2},
       {{odd},
        "无法读取 " + odd + "：字节数为奇数（3）的 UTF-16 列表\n",
        "cannot read " + odd + ": a UTF-16 list of an odd number of bytes (3)\n",
@@ -363,7 +369,7 @@ TEST(CliProcess, ReasonsOfFailuresInTheLocalesLanguage) {
     for (const bool chinese : {true, false}) {
       SCOPED_TRACE(::testing::PrintToString(c.args) + (chinese ? " zh_CN" : " C"));
       const Ended e = InLocale(dir, chinese ? "zh_CN.UTF-8" : "C", c.args);
-      EXPECT_EQ(e.status, 1);
+      EXPECT_EQ(e.status, c.status);
       const std::string expected = "chenglan-dedup-cli: " + (chinese ? c.chinese : c.english);
       if (!c.systemWords) {
         EXPECT_EQ(e.err, expected);
@@ -575,9 +581,9 @@ TEST(CliProcess, RemovedCopiesAndTheirSafety) {
     int status;
   } cases[] = {
       {"the input by its name", in, 2},
-      {"the input by another spelling", dir.Path("./list.txt"), 1},
-      {"a hard link to the input", dir.Path("hard.txt"), 1},
-      {"a symbolic link to the input", dir.Path("soft.txt"), 1},
+      {"the input by another spelling", dir.Path("./list.txt"), 2},
+      {"a hard link to the input", dir.Path("hard.txt"), 2},
+      {"a symbolic link to the input", dir.Path("soft.txt"), 2},
       {"a link planted to another file", dir.Path("planted.txt"), 1},
       {"the output", out, 2},
   };
@@ -598,7 +604,7 @@ TEST(CliProcess, RemovedCopiesAndTheirSafety) {
   {
     const Ended e = CliMain(dir, {"--union", "-o", dir.Path("all.txt"), "--removed",
                                   dir.Path("second-hard.txt"), in, dir.Path("second.txt")});
-    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_EQ(e.status, 2) << e.err;
     EXPECT_EQ(testing::ReadFile(dir.Path("second.txt")), "z\n");
     EXPECT_FALSE(testing::Exists(dir.Path("all.txt")));
   }
@@ -837,35 +843,50 @@ TEST(CliProcess, OtherListsAreOnlyReadAndCheckedBeforeAnyWork) {
   testing::WriteFile(list, "b\n");
   ASSERT_EQ(::link(list.c_str(), dir.Path("hard.txt").c_str()), 0);
   ASSERT_EQ(::symlink(list.c_str(), dir.Path("soft.txt").c_str()), 0);
+  const std::string hard = dir.Path("hard.txt"), soft = dir.Path("soft.txt");
+  auto refused = [](const std::string& what) {
+    return "chenglan-dedup-cli: " + what +
+           ", which is only read\nTry 'chenglan-dedup-cli --help'.\n";
+  };
   struct Case {
     const char* name;
     std::vector<std::string> args;
+    int status;
     std::string reason;  // the start of standard error
   } cases[] = {
-      {"the output by name", {"--except", list, "-o", list, in}, "chenglan-dedup-cli: cannot "},
+      {"the output by name",
+       {"--except", list, "-o", list, in},
+       2,
+       refused("the output " + list + " is the list " + list)},
       {"the output as a hard link",
-       {"--intersect", list, "-o", dir.Path("hard.txt"), in},
-       "chenglan-dedup-cli: cannot "},
+       {"--intersect", list, "-o", hard, in},
+       2,
+       refused("the output " + hard + " is the list " + list)},
       {"the output as a symbolic link",
-       {"--except", list, "-o", dir.Path("soft.txt"), in},
-       "chenglan-dedup-cli: cannot "},
+       {"--except", list, "-o", soft, in},
+       2,
+       refused("the output " + soft + " is the list " + list)},
       {"the removed file by name",
        {"--except", list, "--removed", list, "-o", out, in},
-       "chenglan-dedup-cli: cannot "},
+       2,
+       refused("--removed " + list + " is the list " + list)},
       {"the removed file as a hard link",
-       {"--except", list, "--removed", dir.Path("hard.txt"), "-o", out, in},
-       "chenglan-dedup-cli: cannot "},
+       {"--except", list, "--removed", hard, "-o", out, in},
+       2,
+       refused("--removed " + hard + " is the list " + list)},
       {"the removed file as a symbolic link",
-       {"--intersect", list, "--removed", dir.Path("soft.txt"), "-o", out, in},
-       "chenglan-dedup-cli: cannot "},
+       {"--intersect", list, "--removed", soft, "-o", out, in},
+       2,
+       refused("--removed " + soft + " is the list " + list)},
       {"a missing list",
        {"--except", dir.Path("gone.txt"), "-o", out, in},
+       1,
        "chenglan-dedup-cli: cannot open " + dir.Path("gone.txt") + ": "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Ended e = InLocale(dir, "C", c.args);
-    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_EQ(e.status, c.status) << e.err;
     EXPECT_EQ(e.err.rfind(c.reason, 0), 0u) << e.err;
     EXPECT_EQ(testing::ReadFile(list), "b\n") << "the list untouched";
     EXPECT_EQ(testing::ReadFile(in), "a\nb\nc\n");
@@ -880,6 +901,178 @@ TEST(CliProcess, OtherListsAreOnlyReadAndCheckedBeforeAnyWork) {
   EXPECT_EQ(names, (std::vector<std::string>{"hard.txt", "in.txt", "list.txt", "soft.txt", "stderr",
                                              "stdout"}))
       << "nothing left behind";
+}
+
+// Each name in the folder with the bytes it leads to, but the command's own streams.
+std::map<std::string, std::string> Contents(const testing::TempDir& dir) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr") contents[name] = testing::ReadFile(entry.path());
+  }
+  return contents;
+}
+
+// A FILE that another FILE's run would replace (its output, as "*.txt" names
+// it beside an earlier run's) is left out and said, in either order, and is
+// not read; so is a FILE named again. The others run as usual.
+TEST(CliProcess, FilesAnotherRunWouldReplaceAreLeftOutAndSaid) {
+  constexpr char kB[] = "y\nx\ny\n", kEarlier[] = "the user's\nown lines\n";
+  struct Case {
+    const char* name;
+    const char* lang;
+    std::vector<std::string> files;  // in the folder
+    int status;
+    std::string err;                             // {name}: a name in the folder
+    std::map<std::string, std::string> written;  // what changed in the folder
+  } cases[] = {
+      {"a FILE, then its output",
+       "C",
+       {"b.txt", "b.txt_已去除重复完毕.txt"},
+       0,
+       "chenglan-dedup-cli: {b.txt_已去除重复完毕.txt}: left out, it is the output of {b.txt}\n",
+       {{"b.txt_已去除重复完毕.txt", "y\nx\n"}}},
+      {"an output, then its FILE and another",
+       "C",
+       {"b.txt_已去除重复完毕.txt", "b.txt", "c.txt"},
+       0,
+       "chenglan-dedup-cli: {b.txt_已去除重复完毕.txt}: left out, it is the output of {b.txt}\n",
+       {{"b.txt_已去除重复完毕.txt", "y\nx\n"}, {"c.txt_已去除重复完毕.txt", "q\n"}}},
+      {"in Chinese",
+       "zh_CN.UTF-8",
+       {"b.txt_已去除重复完毕.txt", "b.txt"},
+       0,
+       "chenglan-dedup-cli: {b.txt_已去除重复完毕.txt}：已略过，它是 {b.txt} 的输出\n",
+       {{"b.txt_已去除重复完毕.txt", "y\nx\n"}}},
+      {"the output through a hard link",
+       "C",
+       {"b.txt", "earlier-link.txt"},
+       0,
+       "chenglan-dedup-cli: {earlier-link.txt}: left out, it is the output of {b.txt}\n",
+       {{"b.txt_已去除重复完毕.txt", "y\nx\n"}}},
+      {"a FILE named again through a hard link",
+       "C",
+       {"b.txt", "c.txt", "again.txt"},
+       0,
+       "chenglan-dedup-cli: {again.txt}: left out, it is the same file as {b.txt}\n",
+       {{"b.txt_已去除重复完毕.txt", "y\nx\n"}, {"c.txt_已去除重复完毕.txt", "q\n"}}},
+      {"the status of the others",
+       "C",
+       {"b.txt", "missing.txt", "b.txt_已去除重复完毕.txt"},
+       1,
+       "chenglan-dedup-cli: {b.txt_已去除重复完毕.txt}: left out, it is the output of {b.txt}\n"
+       "chenglan-dedup-cli: cannot open {missing.txt}: No such file or directory\n",
+       {{"b.txt_已去除重复完毕.txt", "y\nx\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    testing::WriteFile(dir.Path("b.txt"), kB);
+    testing::WriteFile(dir.Path("b.txt_已去除重复完毕.txt"), kEarlier);
+    testing::WriteFile(dir.Path("c.txt"), "q\nq\n");
+    ASSERT_EQ(::link(dir.Path("b.txt").c_str(), dir.Path("again.txt").c_str()), 0);
+    ASSERT_EQ(
+        ::link(dir.Path("b.txt_已去除重复完毕.txt").c_str(), dir.Path("earlier-link.txt").c_str()),
+        0);
+    std::map<std::string, std::string> expected = Contents(dir);
+    for (const auto& [name, bytes] : c.written) expected[name] = bytes;
+    std::vector<std::string> args{"-q"};
+    for (const std::string& f : c.files) args.push_back(dir.Path(f));
+    const Ended e = InLocale(dir, c.lang, args);
+    EXPECT_EQ(e.status, c.status) << e.err;
+    const std::string err =
+        std::regex_replace(c.err, std::regex("\\{([^}]*)\\}"), dir.Dir().string() + "/$1");
+    EXPECT_EQ(e.err, err);
+    // A hard link to the earlier output keeps its bytes: the run replaced the
+    // output's name only.
+    EXPECT_EQ(Contents(dir), expected) << "a file left out is neither read nor run";
+  }
+  // Only the FILE that runs says its progress lines.
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("b.txt"), kB);
+  testing::WriteFile(dir.Path("b.txt_已去除重复完毕.txt"), kEarlier);
+  const Ended e = CliMain(dir, {dir.Path("b.txt_已去除重复完毕.txt"), dir.Path("b.txt")});
+  EXPECT_EQ(e.status, 0) << e.err;
+  const std::vector<std::string> lines = Messages(e.out);
+  ASSERT_EQ(lines.size(), 6u) << e.out;
+  EXPECT_EQ(lines.front(), msg::kDirectory + dir.Path("b.txt"));
+}
+
+// An output, a --removed file or a list that would be, or land on, a FILE, a
+// list or the output is refused before any file is read, with status 2 and
+// what it is; every file stays as it was, an earlier output too.
+TEST(CliProcess, CommandsThatWouldReplaceWhatIsOnlyReadAreRefused) {
+  testing::TempDir dir;
+  const std::string b = dir.Path("b.txt"), bOut = dir.Path("b.txt_已去除重复完毕.txt");
+  const std::string c = dir.Path("c.txt"), list = dir.Path("list.txt");
+  const std::string hardB = dir.Path("hard-b"), softC = dir.Path("soft-c");
+  const std::string hardOut = dir.Path("hard-out"), stdoutFile = dir.Path("stdout");
+  testing::WriteFile(b, "y\nx\ny\n");
+  testing::WriteFile(bOut, "an earlier output\n");
+  testing::WriteFile(c, "q\nq\n");
+  testing::WriteFile(list, "x\n");
+  ASSERT_EQ(::link(b.c_str(), hardB.c_str()), 0);
+  ASSERT_EQ(::symlink(c.c_str(), softC.c_str()), 0);
+  ASSERT_EQ(::link(bOut.c_str(), hardOut.c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* lang;
+    std::vector<std::string> args;
+    std::string why;  // the line of standard error before the pointer to --help
+  } cases[] = {
+      {"-o the input",
+       "C",
+       {"-o", b, b},
+       "the output " + b + " is the input " + b + ", which is only read"},
+      {"--union -o a FILE through a hard link",
+       "C",
+       {"--union", "-o", hardB, c, b},
+       "the output " + hardB + " is the input " + b + ", which is only read"},
+      {"-o a list",
+       "C",
+       {"--except", list, "-o", list, b},
+       "the output " + list + " is the list " + list + ", which is only read"},
+      {"a list that another FILE's run would replace",
+       "C",
+       {"--intersect", bOut, c, b},
+       "the output " + bOut + " is the list " + bOut + ", which is only read"},
+      {"--removed the input",
+       "C",
+       {"--removed", b, b},
+       "--removed " + b + " is the input " + b + ", which is only read"},
+      {"--removed the input through a symbolic link",
+       "C",
+       {"--removed", softC, c},
+       "--removed " + softC + " is the input " + c + ", which is only read"},
+      {"--removed a list",
+       "C",
+       {"--except", list, "--removed", list, "-o", dir.Path("new"), b},
+       "--removed " + list + " is the list " + list + ", which is only read"},
+      {"--removed the earlier output through a hard link",
+       "C",
+       {"--removed", hardOut, b},
+       "--removed " + hardOut + " is the output " + bOut},
+      {"standard output redirected to the input",
+       "C",
+       {"-o", "-", stdoutFile},
+       "standard output is the input " + stdoutFile + ", which is only read"},
+      {"in Chinese",
+       "zh_CN.UTF-8",
+       {"--except", list, "-o", list, b},
+       "输出 " + list + " 就是列表 " + list + "，列表只读不写"},
+  };
+  const std::map<std::string, std::string> before = Contents(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended e = InLocale(dir, c.lang, c.args);
+    EXPECT_EQ(e.status, 2);
+    const std::string help = c.lang == std::string("C")
+                                 ? "Try 'chenglan-dedup-cli --help'.\n"
+                                 : "请运行“chenglan-dedup-cli --help”查看帮助。\n";
+    EXPECT_EQ(e.err, "chenglan-dedup-cli: " + c.why + "\n" + help);
+    EXPECT_EQ(e.out, "") << "not a line of progress";
+    EXPECT_EQ(Contents(dir), before);
+  }
 }
 
 }  // namespace

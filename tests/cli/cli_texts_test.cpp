@@ -113,8 +113,6 @@ TEST(CliTexts, EveryUsageErrorHasItsChinese) {
       {"a", "--removed"},
       {"--removed", "r", "--removed", "s", "a"},
       {"--removed", "-", "a"},
-      {"--removed", "same", "-o", "same", "a"},
-      {"--removed", "a", "a"},
       {"--removed", "r", "a", "b"},
   };
   for (const auto& args : lines) {

@@ -215,23 +215,26 @@ TEST(CliSafety, AnOutputThatIsTheInputOrNoRegularFileIsRefusedBeforeAnyWork) {
     const char* name;
     std::function<std::string(const testing::TempDir&)> output;  // makes it, returns the -o path
     const char* reason;
+    // 2: the command line is refused before anything is opened; 1: the run
+    // fails on the output it cannot replace, after its first line.
+    int status = 1;
   } cases[] = {
       {"the input itself", [](const testing::TempDir& d) { return d.Path("list.txt"); },
-       "the input"},
+       "the input", 2},
       {"the input by another path",
-       [](const testing::TempDir& d) { return d.Dir().string() + "/./list.txt"; }, "the input"},
+       [](const testing::TempDir& d) { return d.Dir().string() + "/./list.txt"; }, "the input", 2},
       {"a symbolic link to the input",
        [](const testing::TempDir& d) {
          ::symlink(d.Path("list.txt").c_str(), d.Path("link").c_str());
          return d.Path("link");
        },
-       "the input"},
+       "the input", 2},
       {"a hard link to the input",
        [](const testing::TempDir& d) {
          ::link(d.Path("list.txt").c_str(), d.Path("hard").c_str());
          return d.Path("hard");
        },
-       "the input"},
+       "the input", 2},
       {"a folder",
        [](const testing::TempDir& d) {
          testing::MakeDirectory(d.Path("folder"));
@@ -266,12 +269,16 @@ TEST(CliSafety, AnOutputThatIsTheInputOrNoRegularFileIsRefusedBeforeAnyWork) {
     const Node outputBefore = NodeAt(output);
     const auto ended = testing::RunToEnd({kCli, "-o", output, dir.Path("list.txt")});
     EXPECT_FALSE(ended.hung);
-    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_EQ(ended.exitCode, c.status);
     EXPECT_NE(ended.err.find(c.reason), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find(output), std::string::npos) << ended.err;
     // Refused before the input was read: no line after the first one.
     EXPECT_EQ(ended.out.find(messages::kSorted), std::string::npos) << ended.out;
-    EXPECT_NE(ended.out.find(messages::kWriteFailed), std::string::npos) << ended.out;
+    if (c.status == 2) {
+      EXPECT_EQ(ended.out, "");
+    } else {
+      EXPECT_NE(ended.out.find(messages::kWriteFailed), std::string::npos) << ended.out;
+    }
     EXPECT_EQ(TakeSnapshot(dir.Dir().string()), before);
     EXPECT_EQ(NodeAt(output), outputBefore);
   }

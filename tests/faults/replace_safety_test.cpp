@@ -29,13 +29,7 @@ using testing::TakeSnapshot;
 constexpr char kInput[] = "b\r\na\r\nb\r\nc\r\n";
 constexpr char kOutput[] = "c\r\nb\r\na\r\n";
 
-bool HardLink(const std::string& existing, const std::string& link) {
-#ifdef _WIN32
-  return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
-#else
-  return ::link(existing.c_str(), link.c_str()) == 0;
-#endif
-}
+using testing::HardLink;
 
 using testing::Logged;
 

@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace chenglan::testing {
@@ -49,6 +50,25 @@ class TempDir {
   }
   std::filesystem::path dir_;
 };
+
+// A second name for a file; false where the system makes none.
+inline bool HardLink(const std::string& existing, const std::string& link) {
+#ifdef _WIN32
+  return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
+#else
+  return ::link(existing.c_str(), link.c_str()) == 0;
+#endif
+}
+
+// A symbolic link to target; false where the system makes none (Windows
+// gives the right to make them to few users).
+inline bool SymbolicLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  return CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) != 0;
+#else
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
 
 inline void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -140,6 +140,12 @@ class FileSystem {
   // The file behind standard output when it is a regular file (a redirect to
   // a file), so that an input that is that file can be refused; else unknown.
   virtual FileIdentity StandardOutputIdentity();
+  // The same for standard input: the regular file it was redirected from.
+  virtual FileIdentity StandardInputIdentity();
+  // The file a name leads to, through symbolic links, without opening it for
+  // reading or writing (a named pipe is not waited on); unknown when there is
+  // none or the file system cannot tell.
+  virtual FileIdentity IdentityAt(const std::string& path);
 };
 
 // Passes every call on to another file system (the machine's by default):
@@ -156,6 +162,8 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenStandardInput(std::string& error) override;
   std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string& error) override;
   FileIdentity StandardOutputIdentity() override;
+  FileIdentity StandardInputIdentity() override;
+  FileIdentity IdentityAt(const std::string& path) override;
 
  protected:
   FileSystem& inner_;

@@ -108,4 +108,15 @@ FileIdentity ForwardingFileSystem::StandardOutputIdentity() {
   return inner_.StandardOutputIdentity();
 }
 
+FileIdentity ForwardingFileSystem::StandardInputIdentity() {
+  return inner_.StandardInputIdentity();
+}
+
+FileIdentity ForwardingFileSystem::IdentityAt(const std::string& path) {
+  return inner_.IdentityAt(path);
+}
+
+// A file system of its own making (a test's) knows no identities unless it says so.
+FileIdentity FileSystem::IdentityAt(const std::string&) { return {}; }
+
 }  // namespace chenglan

@@ -390,6 +390,11 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixScratch>(fd, folder.empty() ? "." : folder);
   }
 
+  FileIdentity IdentityAt(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity{};
+  }
+
   bool CheckOutput(const std::string& path, const FileIdentity& input,
                    std::string& error) override {
     struct stat st {};

@@ -230,6 +230,13 @@ class Win32Scratch final : public ScratchFile {
   uint64_t end_ = 0;
 };
 
+// Opened for no access at all: only to learn what it is, without waiting on a device.
+HANDLE OpenToLook(const std::string& path) {
+  return CreateFileW(WideName(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
@@ -270,12 +277,18 @@ class Win32FileSystem final : public FileSystem {
     return nullptr;
   }
 
+  FileIdentity IdentityAt(const std::string& path) override {
+    HANDLE h = OpenToLook(path);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return known ? IdentityOf(info) : FileIdentity{};
+  }
+
   bool CheckOutput(const std::string& path, const FileIdentity& input,
                    std::string& error) override {
-    // Opened for no access at all: only to learn what it is, without waiting on a device.
-    HANDLE h = CreateFileW(WideName(path).c_str(), 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = OpenToLook(path);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
       if (err != ERROR_FILE_NOT_FOUND) {

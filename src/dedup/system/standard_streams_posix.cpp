@@ -75,4 +75,6 @@ std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(std::string&) {
 
 FileIdentity FileSystem::StandardOutputIdentity() { return IdentityOfStream(STDOUT_FILENO); }
 
+FileIdentity FileSystem::StandardInputIdentity() { return IdentityOfStream(STDIN_FILENO); }
+
 }  // namespace chenglan

@@ -93,4 +93,8 @@ FileIdentity FileSystem::StandardOutputIdentity() {
   return IdentityOfStream(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+FileIdentity FileSystem::StandardInputIdentity() {
+  return IdentityOfStream(GetStdHandle(STD_INPUT_HANDLE));
+}
+
 }  // namespace chenglan
