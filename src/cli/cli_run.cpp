@@ -97,6 +97,19 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
     }
   }
 
+  // A pipe (FILE given as <(command)) has no folder of the user's beside it,
+  // and its bytes are gone once read: its output must be named.
+  if (arguments.outputPath.empty()) {
+    FileSystem& files = env.files ? *env.files : SystemFileSystem();
+    for (const std::string& path : arguments.files) {
+      if (path == kStandardStream || !files.IsStream(path)) continue;
+      SayLine(env, FilledSaid(TextOf(env.translate, "%s is a pipe: name its output with -o"),
+                              {Theirs(path)}));
+      env.err(Filled(TextOf(env.translate, "Try '%s --help'."), {kName}) + "\n");
+      return kExitUsage;
+    }
+  }
+
   DedupOptions options;
   options.files = env.files;
   options.lineEnds = arguments.lineEnds;

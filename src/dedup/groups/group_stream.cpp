@@ -265,7 +265,7 @@ bool InputStream::Read(bool ansiIsGbk, std::string& error) {
   if (folds && matching.encoding == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
       fold_ == FoldEncoding::Utf8 && got > kFoldSample) {
     bool utf8 = true;
-    if (job_.IsStandard(path_)) {
+    if (job_.ReadOnce(path_)) {
       if (!Spool(after, utf8, error)) return false;
     } else {
       utf8 = RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)));
