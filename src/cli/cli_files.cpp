@@ -70,6 +70,22 @@ std::optional<FileWord> RemovedRefused(const Named& removed, const std::vector<N
   return std::nullopt;
 }
 
+// A pipe is read once: named as a FILE and a LIST, or as two LISTs, the
+// second reading would wait for a writer that is gone. (The parser lets
+// standard input be named once in all.)
+std::optional<FileWord> ReadTwice(const std::vector<Named>& running,
+                                  const std::vector<Named>& lists, FileSystem& files) {
+  for (size_t l = 0; l < lists.size(); ++l) {
+    const Named& list = lists[l];
+    if (list.stream || !files.IsStream(list.name)) continue;
+    bool twice = false;
+    for (const Named& input : running) twice = twice || list.Is(input);
+    for (size_t k = 0; k < l; ++k) twice = twice || list.Is(lists[k]);
+    if (twice) return FileWord{"%s can be read only once: name it once", list.name, ""};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string OutputOf(const CliArguments& arguments, const std::string& path) {
@@ -117,6 +133,7 @@ FilePlan PlanFiles(const CliArguments& arguments, FileSystem& files) {
     if (!arguments.unionAll) written.push_back(outputs[k]);
   }
   if (arguments.unionAll) written = outputs;
+  if ((plan.refusal = ReadTwice(running, lists, files))) return plan;
 
   for (const Named& output : written) {
     if ((plan.refusal = OutputRefused(output, running, lists))) return plan;

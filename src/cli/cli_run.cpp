@@ -100,6 +100,16 @@ int CliMain(const std::vector<std::string>& args, const CliEnvironment& env) {
   // Before any file is read or written: a refusal leaves every file as it was.
   const FilePlan plan = PlanFiles(arguments, files);
   if (plan.refusal) return UsageError(env, Worded(*plan.refusal, env.translate));
+  // A pipe (FILE given as <(command)) has no folder of the user's beside it,
+  // and its bytes are gone once read: its output must be named.
+  if (arguments.outputPath.empty()) {
+    for (const std::string& path : plan.run) {
+      if (path == kStandardStream || !files.IsStream(path)) continue;
+      return UsageError(env,
+                        FilledSaid(TextOf(env.translate, "%s is a pipe: name its output with -o"),
+                                   {Theirs(path)}));
+    }
+  }
   for (const FileWord& leftOut : plan.leftOut) SayLine(env, Worded(leftOut, env.translate));
 
   // A folder for the pieces that takes no file is refused before any run,

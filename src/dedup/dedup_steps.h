@@ -23,6 +23,16 @@ struct Job {
   bool IsStandard(const std::string& path) const {
     return options.standardStreams && path == kStandardStream;
   }
+  // Whether the input at path can be read only once: standard input, a named
+  // pipe, a device. Nothing opens such an input to look at it before the run
+  // reads it; it is read as standard input is.
+  bool ReadOnce(const std::string& path) const { return IsStandard(path) || files.IsStream(path); }
+  // Opens the input at path for the run's reading: standard input, a stream
+  // or a regular file.
+  std::unique_ptr<InputFile> OpenToRead(const std::string& path, std::string& error) const {
+    if (IsStandard(path)) return files.OpenStandardInput(error);
+    return files.IsStream(path) ? files.OpenStream(path, error) : files.OpenInput(path, error);
+  }
 };
 
 std::string Join(std::string_view a, std::string_view b);

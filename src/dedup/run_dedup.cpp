@@ -45,8 +45,7 @@ std::unique_ptr<InputFile> OpenRunInput(const Job& job, const std::string& path,
                                         bool& writeFailed) {
   job.log(Join(messages::kDirectory, path), messages::kColourProgress);
   writeFailed = false;
-  auto file =
-      job.IsStandard(path) ? job.files.OpenStandardInput(error) : job.files.OpenInput(path, error);
+  auto file = job.OpenToRead(path, error);
   if (!file) return nullptr;
   // An output that is an input, or that no file can replace, is refused before any work.
   const FileIdentity identity = file->Identity();
@@ -154,13 +153,31 @@ void RunOne(const std::vector<std::string>& paths, const Job& job, uint64_t budg
 void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
   const uint64_t budget =
       job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
-  if (paths.size() == 1 && !job.IsStandard(paths.front()))
-    return RunOne(paths, job, budget, outcome);
-  // Standard input tells no size, and several inputs are opened one after
-  // another: they are read once, into the first piece, and sorted in memory
-  // when they end within it.
+  if (paths.size() == 1 && !job.ReadOnce(paths.front())) return RunOne(paths, job, budget, outcome);
+  // Standard input and pipes tell no size, and several inputs are opened one
+  // after another: they are read once, into the first piece, and sorted in
+  // memory when they end within it.
   FormStream input(paths, job, outcome.outputPath, CutUnder(job.options.lineEnds));
   DedupInPieces(input, budget, job, outcome);
+}
+
+// A pipe named twice would, the second time, wait for a writer that is gone:
+// refused before any work. Standard input named twice is the run's to refuse.
+bool PipesNamedOnce(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
+  std::vector<std::string> named = paths;
+  for (const OtherList& list : job.options.choices.lists) named.push_back(list.path);
+  for (size_t i = 1; i < named.size(); ++i) {
+    if (job.IsStandard(named[i]) ||
+        std::find(named.begin(), named.begin() + static_cast<ptrdiff_t>(i), named[i]) ==
+            named.begin() + static_cast<ptrdiff_t>(i) ||
+        !job.files.IsStream(named[i])) {
+      continue;
+    }
+    outcome.error = "cannot read " + named[i] + ": it is named more than once";
+    ReadFailed(job, named[i], outcome);
+    return false;
+  }
+  return true;
 }
 
 DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string& filePath,
@@ -174,7 +191,9 @@ DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string
   try {
     const Job job{mode1Query, mode2Query, log, files, options, filePath};
     // Today's run keeps its engine; choices beyond it group lines by their keys.
-    if (options.choices.Plain()) {
+    if (!PipesNamedOnce(paths, job, outcome)) {
+      // said
+    } else if (options.choices.Plain()) {
       Run(paths, job, outcome);
     } else {
       RunGroups(paths, job, outcome);

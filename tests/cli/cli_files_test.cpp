@@ -319,6 +319,7 @@ TEST(CliFiles, NamesAloneWhereTheFileSystemKnowsNoFiles) {
        {"-", "-_已去除重复完毕.txt"},
        {},
        {}},
+      {"a file named as a FILE and a LIST is read twice", {"--except", "a", "a"}, {"a"}, {}, {}},
   };
   for (const Case& c : cases) Check(c, files);
 }

@@ -684,6 +684,55 @@ TEST(ChoicesAgainstModel, ListsMeetTheInputsUnderEveryNamedEncoding) {
   ExpectAgreement(runs);
 }
 
+// A list UTF-8 for its first 64 KiB and not past them is no UTF-8, read
+// whole or in pieces, as a file, from standard input, in a union (each input
+// by its own bytes) and as an other list: ＡＢ and AB stay two lines under -i
+// --fold-width; read as GBK (the system's code page) 81 41 and 81 61 stay two
+// lines too, read as bytes (another code page) they are one.
+TEST(ChoicesAgainstModel, AListIsUtf8OnlyWhenAllOfItIs) {
+  std::string ascii;
+  while (ascii.size() < (size_t{64} << 10)) ascii += "keyword\r\n";
+  const std::string late =
+      ascii + "\xEF\xBC\xA1\xEF\xBC\xA2\r\nAB\r\nab\r\n\x81\x41\r\n\x81\x61\r\n\xFF\xFE\r\n";
+  const std::string utf8 = "AB\r\n\xEF\xBC\xA1\xEF\xBC\xA2\r\nz\r\n";
+  struct Shape {
+    const char* name;
+    std::vector<std::string> lists;
+    bool standardInput, asUnion;
+    std::vector<std::string> others;  // except lists
+    int otherFromStandardInput;
+  };
+  const Shape shapes[] = {
+      {"a file", {late}, false, false, {}, -1},
+      {"standard input", {late}, true, false, {}, -1},
+      {"a union", {utf8, late}, false, true, {}, -1},
+      {"a union, standard input first", {late, utf8}, true, true, {}, -1},
+      {"an other list", {utf8}, false, false, {late}, -1},
+      {"an other list on standard input", {utf8}, false, false, {late}, 0},
+  };
+  std::vector<Kind> kinds;
+  kinds.reserve(std::size(shapes) * 2);  // the runs point at them
+  std::vector<ModelRunCase> runs;
+  for (const bool gbk : {true, false}) {
+    for (const Shape& shape : shapes) {
+      kinds.push_back(
+          {shape.name, shape.lists, shape.standardInput, shape.asUnion, ListEncoding::Auto, gbk});
+      DedupChoices choices;
+      choices.order = OutputOrder::First;
+      choices.matching.ignoreCase = true;
+      choices.matching.foldWidth = true;
+      choices.counts = true;
+      choices.stats = true;
+      for (size_t l = 0; l < shape.others.size(); ++l) choices.lists.push_back({"", false});
+      ModelCase c = CaseOf(kinds.back(), LineEndRule::CrLf, choices);
+      c.others = shape.others;
+      c.otherFromStandardInput = shape.otherFromStandardInput;
+      for (const EngineSetting& setting : kSettings) runs.push_back({&kinds.back(), c, setting});
+    }
+  }
+  ExpectAgreement(runs);
+}
+
 // Other lists as people keep them: UTF-8 with LF, UTF-16 from Notepad (a mark,
 // CR LF), GBK with CR LF, UTF-16 BE, an empty list, a mark and an empty line,
 // and a UTF-16 list of an odd length; each holds some of kText's lines under

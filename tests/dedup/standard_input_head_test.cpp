@@ -44,11 +44,42 @@ TEST(StandardInputBegun, EndsWithinTheLimitOrNotAndGivesEveryByteOnce) {
     SCOPED_TRACE(std::to_string(row.size) + " bytes, limit " + std::to_string(row.limit));
     testing::MemoryFileSystem files;
     files.standardInput = Bytes(row.size);
-    StandardInputBegun begun(files, row.limit);
+    StreamsBegun begun(files, {{"-", true}}, row.limit);
     EXPECT_EQ(begun.Ended(), row.ended);
     std::string error;
     auto input = begun.OpenStandardInput(error);
     ASSERT_TRUE(input);
+    EXPECT_TRUE(ReadAll(*input, 7) == files.standardInput) << "every byte once, in order";
+  }
+}
+
+// Standard input and a pipe read ahead one after the other within one limit:
+// the second is not read once the first goes past it, and each gives every
+// byte once, through the file system that read it ahead.
+TEST(StandardInputBegun, StreamsOneAfterAnotherWithinOneLimit) {
+  struct Row {
+    size_t first, second;
+    uint64_t limit;
+    bool ended;
+    size_t secondAhead;  // the pipe's bytes read ahead
+  } rows[] = {
+      {3, 4, 7, true, 4}, {3, 4, 6, false, 4}, {8, 4, 7, false, 0},
+      {0, 0, 0, true, 0}, {7, 1, 7, false, 1}, {200000, 5, 300000, true, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.first) + " and " + std::to_string(row.second) +
+                 " bytes, limit " + std::to_string(row.limit));
+    testing::MemoryFileSystem files;
+    files.standardInput = Bytes(row.first);
+    files.pipes["p"] = std::string(row.second, 'p');
+    StreamsBegun begun(files, {{"-", true}, {"p", false}}, row.limit);
+    EXPECT_EQ(begun.Ended(), row.ended);
+    EXPECT_EQ(begun.Head("p").size(), row.secondAhead);
+    std::string error;
+    auto pipe = begun.OpenStream("p", error);
+    auto input = begun.OpenStandardInput(error);
+    ASSERT_TRUE(pipe && input);
+    EXPECT_TRUE(ReadAll(*pipe, 3) == files.pipes["p"]) << "every byte once, in order";
     EXPECT_TRUE(ReadAll(*input, 7) == files.standardInput) << "every byte once, in order";
   }
 }
@@ -81,7 +112,7 @@ class BrokenStandardInput final : public ForwardingFileSystem {
 TEST(StandardInputBegun, AFailureReadAheadIsToldWhenTheRunReadsOn) {
   testing::MemoryFileSystem memory;
   BrokenStandardInput files(&memory);
-  StandardInputBegun begun(files, 1000);
+  StreamsBegun begun(files, {{"-", true}}, 1000);
   EXPECT_FALSE(begun.Ended()) << "a failure is no end";
   std::string error;
   auto input = begun.OpenStandardInput(error);

@@ -1,12 +1,20 @@
 // The companion where the output is not a plain name: a symbolic link at the
 // output's name, standard input or output that is the very file at the other
-// end, and the names of the process's own standard output.
+// end, and the names of the process's own standard output; inputs and lists
+// that are named pipes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -215,6 +223,208 @@ TEST(CliStreams, AsRootDevStdoutStaysTheLinkInAPrivateMountNamespace) {
   EXPECT_EQ(testing::ReadFile(dir.Path("res.txt")), kOutput) << "written where stdout leads";
   EXPECT_EQ(testing::ReadFile(dir.Path("link.txt")), "/proc/self/fd/1\n") << "still the link";
   EXPECT_EQ(testing::ReadFile(dir.Path("dev.txt")), "stdout\n") << "nothing else made in /dev";
+}
+
+// Writes bytes into a named pipe from a thread of its own, as a program
+// writing into a pipe would: its open waits for a reader. A pipe the run
+// never opened is opened here at the end, so that the thread ends.
+class PipeWriter {
+ public:
+  PipeWriter(std::string path, std::string bytes)
+      : path_(std::move(path)), thread_([this, bytes = std::move(bytes)] {
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+          for (size_t at = 0; fd >= 0 && at < bytes.size();) {
+            const ssize_t w = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (w <= 0) break;
+            at += static_cast<size_t>(w);
+          }
+          if (fd >= 0) ::close(fd);
+          done_ = true;
+        }) {}
+  ~PipeWriter() {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char sink[4096];
+    while (!done_) static_cast<void>(::read(fd, sink, sizeof sink));
+    thread_.join();
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Lines "k0000000" on, each of the first `repeated` twice, CR LF: more than a
+// budget of 1M holds.
+std::string ManyLines(int count, int repeated) {
+  std::string s;
+  auto line = [&](int i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "k%07d\r\n", i);
+    s += buffer;
+  };
+  for (int i = 0; i < count; ++i) {
+    line(i);
+    if (i < repeated) line(i);
+  }
+  return s;
+}
+
+// The distinct lines of a list of CR LF lines, largest first.
+std::string DistinctDescending(const std::string& list, const std::set<std::string>& dropped = {}) {
+  std::set<std::string, std::greater<>> lines;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = list.find("\r\n", at);
+    const std::string line = list.substr(at, end - at);
+    if (!dropped.contains(line)) lines.insert(line);
+    at = end + 2;
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A named pipe as FILE and as LIST, in memory and past a budget of 1M, in the
+// plain run and with choices: read once, as standard input is, to the same
+// output a file gives. The writer's bytes go to the run, not elsewhere.
+TEST(CliStreams, NamedPipesAreReadOnceAsFilesAndLists) {
+  std::signal(SIGPIPE, SIG_IGN);  // a writer whose reader went fails, and says so
+  const std::string many = ManyLines(150000, 1000);  // 1.5 MB
+  const std::string manyList = ManyLines(120000, 0);
+  std::set<std::string> listed;
+  for (int i = 0; i < 120000; ++i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "k%07d", i);
+    listed.insert(buffer);
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the folder's file x
+    std::string pipe;               // what the writer writes into the pipe "pipe"
+    std::string list;               // list.txt
+    std::string output;             // out.txt
+  } cases[] = {
+      {"FILE, in memory", {"-o", "@out.txt", "@pipe"}, kInput, "", kOutput},
+      {"FILE, with choices, in memory",
+       {"--order", "first", "-o", "@out.txt", "@pipe"},
+       kInput,
+       "",
+       "b\r\na\r\nc\r\n"},
+      {"FILE, past memory",
+       {"--memory", "1M", "-o", "@out.txt", "@pipe"},
+       many,
+       "",
+       DistinctDescending(many)},
+      {"FILE, with choices, past memory",
+       {"-i", "--memory", "1M", "-o", "@out.txt", "@pipe"},
+       many,
+       "",
+       DistinctDescending(many)},
+      {"FILE in a union, past memory",
+       {"--union", "--memory", "1M", "-o", "@out.txt", "@list.txt", "@pipe"},
+       many,
+       "z\r\n",
+       "z\r\n" + DistinctDescending(many)},
+      {"LIST, in memory",
+       {"--except", "@pipe", "-o", "@out.txt", "@list.txt"},
+       "b\r\n",
+       kInput,
+       "c\r\na\r\n"},
+      {"LIST, past memory",
+       {"--memory", "1M", "--except", "@pipe", "-o", "@out.txt", "@list.txt"},
+       manyList,
+       many,
+       DistinctDescending(many, listed)},
+      {"LIST intersected, past memory",
+       {"--memory", "1M", "--intersect", "@pipe", "-o", "@out.txt", "@list.txt"},
+       manyList,
+       "k0000001\r\nk9999999\r\nk0000002\r\n",
+       "k0000002\r\nk0000001\r\n"},
+  };
+  for (const auto& c : cases) {
+    // The writer in place before the run opens the pipe, or coming only once
+    // it has: a pipe without a writer yet is waited on, not taken as empty.
+    for (const bool writerFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (writerFirst ? ", the writer first" : ", the run first"));
+      testing::TempDir dir;
+      const std::string pipe = dir.Path("pipe");
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+      if (!c.list.empty()) testing::WriteFile(dir.Path("list.txt"), c.list);
+      std::vector<std::string> argv = {kCli, "-q"};
+      for (const auto& a : c.args) argv.push_back(a.starts_with("@") ? dir.Path(a.substr(1)) : a);
+      testing::Ended ended;
+      {
+        std::optional<PipeWriter> writer;
+        if (writerFirst) writer.emplace(pipe, c.pipe);
+        testing::Child child(argv);
+        while (!writerFirst && !child.HasOpen(pipe) && !child.HasEnded()) ::usleep(1000);
+        if (!writer) writer.emplace(pipe, c.pipe);
+        ended = child.WaitOrKill();
+      }
+      EXPECT_FALSE(ended.hung);
+      EXPECT_EQ(ended.exitCode, 0) << ended.err;
+      EXPECT_TRUE(testing::ReadFile(dir.Path("out.txt")) == c.output) << "the output differs";
+      struct stat st {};
+      EXPECT_TRUE(::stat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+      EXPECT_EQ(TakeSnapshot(dir.Dir().string()).size(), c.list.empty() ? 2u : 3u)
+          << "nothing left beside the pipe, the list and the output";
+    }
+  }
+}
+
+// A pipe given as <(command), and a pipe or standard input named as a FILE
+// and a LIST or as two LISTs: without -o its output has no folder to go to,
+// and the second reading would wait for a writer that is gone; both refused
+// before anything is read. (A FILE named twice is read once.)
+TEST(CliStreams, APipeWithoutAnOutputOrNamedTwiceIsRefused) {
+  // The shell's <(command) names a pipe the program holds open; the child
+  // holds none of the test's, and reaches this one through the test's own.
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const std::string substituted =
+      "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(ends[0]);
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {{substituted}, 2, "is a pipe: name its output with -o"},
+      {{dir.Path("pipe")}, 2, "is a pipe: name its output with -o"},
+      {{"-i", dir.Path("pipe")}, 2, "is a pipe: name its output with -o"},
+      {{"--except", dir.Path("pipe"), "--intersect", dir.Path("pipe"), "-o", dir.Path("out.txt"),
+        "-"},
+       2,
+       "can be read only once: name it once"},
+      {{"--except", dir.Path("pipe"), "-o", dir.Path("out.txt"), dir.Path("pipe")},
+       2,
+       "can be read only once: name it once"},
+      {{"--except", "-", "-o", dir.Path("out.txt"), "-"},
+       2,
+       "standard input (-) can be named once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> argv = {kCli, "-q"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto ended = testing::RunToEnd(argv);
+    EXPECT_FALSE(ended.hung);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.err;
+    EXPECT_NE(ended.err.find(c.said), std::string::npos) << ended.err;
+  }
+  EXPECT_EQ(TakeSnapshot(dir.Dir().string()).size(), 1u) << "the pipe alone";
+  // A pipe from <(command) that the run reads, to -o.
+  std::thread writer([&] {
+    static_cast<void>(::write(ends[1], kInput, sizeof kInput - 1));
+    ::close(ends[1]);
+  });
+  const auto ended = testing::RunToEnd({kCli, "-q", "-o", dir.Path("out.txt"), substituted});
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_EQ(testing::ReadFile(dir.Path("out.txt")), kOutput);
 }
 
 }  // namespace

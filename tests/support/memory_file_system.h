@@ -96,24 +96,37 @@ class MemoryFileSystem final : public FileSystem {
   }
 
   // As a pipe: what one opening has read, no later one reads again.
-  std::unique_ptr<InputFile> OpenStandardInput(std::string&) override {
-    class Stream final : public InputFile {
-     public:
-      explicit Stream(MemoryFileSystem& fs) : fs_(fs) {}
-      uint64_t Size() const override { return 0; }  // a pipe does not know
-      int64_t Read(char* into, size_t n) override {
-        const std::string& bytes = fs_.standardInput;
-        const size_t k = std::min(n, bytes.size() - std::min(fs_.standardInputRead, bytes.size()));
-        if (k > 0) std::memcpy(into, bytes.data() + fs_.standardInputRead, k);
-        fs_.standardInputRead += k;
-        return static_cast<int64_t>(k);
-      }
-      std::string Error() const override { return {}; }
+  class Stream final : public InputFile {
+   public:
+    Stream(const std::string& bytes, size_t& read) : bytes_(bytes), read_(read) {}
+    uint64_t Size() const override { return 0; }  // a pipe does not know
+    int64_t Read(char* into, size_t n) override {
+      const size_t k = std::min(n, bytes_.size() - std::min(read_, bytes_.size()));
+      if (k > 0) std::memcpy(into, bytes_.data() + read_, k);
+      read_ += k;
+      return static_cast<int64_t>(k);
+    }
+    std::string Error() const override { return {}; }
 
-     private:
-      MemoryFileSystem& fs_;
-    };
-    return std::make_unique<Stream>(*this);
+   private:
+    const std::string& bytes_;
+    size_t& read_;
+  };
+
+  std::unique_ptr<InputFile> OpenStandardInput(std::string&) override {
+    return std::make_unique<Stream>(standardInput, standardInputRead);
+  }
+
+  // Named pipes, by path: read once each, as standard input is.
+  std::map<std::string, std::string> pipes;
+  std::map<std::string, size_t> pipesRead;
+
+  bool IsStream(const std::string& path) override { return pipes.contains(path); }
+
+  std::unique_ptr<InputFile> OpenStream(const std::string& path, std::string& error) override {
+    const auto it = pipes.find(path);
+    if (it == pipes.end()) return OpenInput(path, error);
+    return std::make_unique<Stream>(it->second, pipesRead[path]);
   }
 
   std::unique_ptr<ReplacementFile> OpenStandardOutput(std::string&) override {

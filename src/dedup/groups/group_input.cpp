@@ -230,8 +230,7 @@ std::unique_ptr<InputFile> OpenGroupInput(const Job& job, const std::string& pat
                                           const FileIdentity& standardOutput,
                                           DedupOutcome& outcome) {
   job.log(Join(messages::kDirectory, path), messages::kColourProgress);
-  auto file = job.IsStandard(path) ? job.files.OpenStandardInput(outcome.error)
-                                   : job.files.OpenInput(path, outcome.error);
+  auto file = job.OpenToRead(path, outcome.error);
   if (!file) {
     ReadFailed(job, path, outcome);
     return nullptr;

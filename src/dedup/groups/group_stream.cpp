@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "system/path_parts.h"
+
 namespace chenglan {
 namespace {
 
@@ -16,18 +18,22 @@ size_t AfterLastLineEnd(const char* data, size_t size, LineEnd cut) {
   return 0;
 }
 
-// Whether the bytes of the list at path after its first skip bytes are UTF-8,
-// read through a handle of their own; true when they cannot be read (the
-// run's own reading then says why).
-bool RestIsUtf8(const Job& job, const std::string& path, uint64_t skip) {
-  std::string error;
-  auto file = job.files.OpenInput(path, error);
-  if (!file) return true;
+// Reads what read(into, n) gives to its end, each piece into a buffer after
+// the bytes of a character the piece before cut, and tells it to piece(bytes),
+// which may fail the scan (false). utf8 tells whether the bytes after the
+// first skip are UTF-8; with stopAtOther the scan ends at the first that is
+// not. False when a read or a piece failed.
+template <class Read, class Piece>
+bool ScanUtf8(Read&& read, uint64_t skip, bool stopAtOther, Piece&& piece, bool& utf8) {
   std::string chunk(size_t{1} << 20, '\0');
   size_t carried = 0;  // a character cut by the last read, at chunk's start
+  utf8 = true;
   for (;;) {
-    const int64_t r = file->Read(chunk.data() + carried, chunk.size() - carried);
-    if (r <= 0) return true;
+    const int64_t r = read(chunk.data() + carried, chunk.size() - carried);
+    if (r < 0) return false;
+    if (r == 0) return true;
+    if (!piece(std::string_view(chunk.data() + carried, static_cast<size_t>(r)))) return false;
+    if (!utf8) continue;
     uint64_t got = static_cast<uint64_t>(r);
     if (skip > 0) {  // the head was looked at already
       const uint64_t drop = std::min<uint64_t>(skip, got);
@@ -37,21 +43,64 @@ bool RestIsUtf8(const Job& job, const std::string& path, uint64_t skip) {
       std::memmove(chunk.data() + carried, chunk.data() + carried + drop, static_cast<size_t>(got));
     }
     const std::string_view seen(chunk.data(), carried + static_cast<size_t>(got));
-    if (!ValidUtf8Prefix(seen)) return false;
+    if (!ValidUtf8Prefix(seen)) {
+      utf8 = false;
+      carried = 0;
+      if (stopAtOther) return true;
+      continue;
+    }
     const size_t cut = CutCharacterAtEnd(seen);
     std::memmove(chunk.data(), seen.data() + seen.size() - cut, cut);
     carried = cut;
   }
 }
 
+// Whether the bytes of the list at path after its first skip bytes are UTF-8,
+// read through a handle of their own; true when they cannot be read (the
+// run's own reading then says why).
+bool RestIsUtf8(const Job& job, const std::string& path, uint64_t skip) {
+  std::string error;
+  auto file = job.files.OpenInput(path, error);
+  if (!file) return true;
+  bool utf8 = true;
+  const bool read = ScanUtf8([&](char* into, size_t n) { return file->Read(into, n); }, skip, true,
+                             [](std::string_view) { return true; }, utf8);
+  return !read || utf8;
+}
+
+// The rest of a list that can be read only once, kept on scratch space while
+// it is looked at for UTF-8, then read back from its start as the list.
+class Spooled {
+ public:
+  explicit Spooled(std::unique_ptr<ScratchFile> file) : file_(std::move(file)) {}
+  bool Append(std::string_view bytes) {
+    if (!file_->Append(bytes)) return false;
+    end_ += bytes.size();
+    return true;
+  }
+  int64_t Read(char* into, size_t n) {
+    const int64_t r =
+        file_->ReadAt(at_, into, static_cast<size_t>(std::min<uint64_t>(n, end_ - at_)));
+    if (r > 0) at_ += static_cast<uint64_t>(r);
+    return r;
+  }
+  std::string Error() const { return file_->Error(); }
+
+ private:
+  std::unique_ptr<ScratchFile> file_;
+  uint64_t end_ = 0, at_ = 0;
+};
+
 // One input read to its end.
 class InputStream {
  public:
-  InputStream(InputFile& file, const std::string& path, const Job& job, size_t block,
-              LineEnds& ends, bool& firstEndFound, const LineSink& line, uint64_t& lines)
+  InputStream(InputFile& file, const std::string& path, const Job& job, const std::string& scratch,
+              size_t block, LineEnds& ends, bool& firstEndFound, const LineSink& line,
+              uint64_t& lines)
       : file_(file),
         path_(path),
         job_(job),
+        scratch_(scratch),
         block_(block),
         ends_(ends),
         firstEndFound_(firstEndFound),
@@ -63,15 +112,19 @@ class InputStream {
   FoldEncoding Fold() const { return fold_; }
   uint64_t FormBytes() const { return form_; }
   uint64_t RawBytes() const { return raw_; }
+  // Whether Read failed for want of scratch space, not for its input.
+  bool ScratchFailed() const { return scratchFailed_; }
 
  private:
   int64_t ReadSome(char* into, size_t n);
+  bool Spool(std::string_view after, bool& utf8, std::string& error);
   void Feed(const char* form, size_t n);
   void CutWhole(bool atEnd);
 
   InputFile& file_;
   const std::string& path_;
   const Job& job_;
+  const std::string& scratch_;  // the folder of a spooled list
   size_t block_;
   LineEnds& ends_;
   bool& firstEndFound_;
@@ -80,6 +133,8 @@ class InputStream {
   TextEncoding encoding_ = TextEncoding::Bytes;
   FoldEncoding fold_ = FoldEncoding::Bytes;
   std::unique_ptr<Utf16Decoder> decoder_;
+  std::unique_ptr<Spooled> spooled_;
+  bool scratchFailed_ = false;
   std::string held_;  // form bytes not yet cut into lines
   std::string units_;
   uint64_t raw_ = 0, form_ = 0;
@@ -126,6 +181,45 @@ void InputStream::CutWhole(bool atEnd) {
   held_.erase(0, whole);
 }
 
+// Reads the rest of the list to its end onto scratch space, looking at it
+// and at the head's bytes not yet looked at (after its first kFoldSample) for
+// UTF-8; the list is then read back from there.
+bool InputStream::Spool(std::string_view after, bool& utf8, std::string& error) {
+  auto scratch = job_.files.CreateScratch(scratch_, error);
+  if (!scratch) {
+    scratchFailed_ = true;
+    return false;
+  }
+  spooled_ = std::make_unique<Spooled>(std::move(scratch));
+  const std::string_view sample = after.substr(0, kFoldSample);
+  std::string_view unseen = after.substr(sample.size() - CutCharacterAtEnd(sample));
+  size_t fromHead = 0;  // the bytes of the piece just read that the head gave
+  bool readFailed = false;
+  const bool scanned = ScanUtf8(
+      [&](char* into, size_t n) -> int64_t {
+        // The head's bytes not yet looked at come first; they stay in memory.
+        fromHead = std::min(n, unseen.size());
+        if (fromHead > 0) {
+          std::memcpy(into, unseen.data(), fromHead);
+          unseen.remove_prefix(fromHead);
+          return static_cast<int64_t>(fromHead);
+        }
+        const int64_t r = ReadSome(into, n);
+        readFailed = r < 0;
+        return r;
+      },
+      0, false, [&](std::string_view bytes) { return fromHead > 0 || spooled_->Append(bytes); },
+      utf8);
+  if (scanned) return true;
+  if (readFailed) {
+    error = file_.Error();
+  } else {
+    error = spooled_->Error();
+    scratchFailed_ = true;
+  }
+  return false;
+}
+
 bool InputStream::Read(bool ansiIsGbk, bool otherList, std::string& error) {
   const LineMatching& matching = job_.options.choices.matching;
   const uint64_t told = file_.Size();
@@ -166,16 +260,23 @@ bool InputStream::Read(bool ansiIsGbk, bool otherList, std::string& error) {
   }
   const std::string_view after = std::string_view(head).substr(std::min(skip, head.size()));
   fold_ = FoldEncodingFor(named, encoding_, after.substr(0, kFoldSample), ansiIsGbk);
-  // A list of bytes is UTF-8 only when all of it is: past its head, a GBK list
-  // folded as UTF-8 would have the ASCII second bytes of its characters folded,
-  // and would not meet the other lists' lines by its characters. A file is
-  // looked at once more for that; standard input comes whole.
+  // A list of bytes is UTF-8 only when all of it is, as in memory: past its
+  // head, a GBK list folded as UTF-8 would have the ASCII second bytes of its
+  // characters folded, and would not meet the other lists' lines by its
+  // characters. A file is looked at once more for that; a list that can be
+  // read only once is kept on scratch space while it is looked at.
   const bool folds = matching.ignoreCase || matching.trim || matching.foldWidth ||
                      !job_.options.choices.lists.empty();
   if (folds && named == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
-      fold_ == FoldEncoding::Utf8 && got > kFoldSample && !job_.IsStandard(path_) &&
-      !RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)))) {
-    fold_ = ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::MaybeGbk;
+      fold_ == FoldEncoding::Utf8 && got > kFoldSample) {
+    bool utf8 = true;
+    if (job_.ReadOnce(path_)) {
+      if (!Spool(after, utf8, error)) return false;
+    } else {
+      utf8 = RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)));
+    }
+    // The fold of a list that is not UTF-8.
+    if (!utf8) fold_ = FoldEncodingFor(ListEncoding::Auto, TextEncoding::Bytes, "\xFF", ansiIsGbk);
   }
   if (IsUtf16(encoding_)) decoder_ = std::make_unique<Utf16Decoder>(IsBigEndian(encoding_));
 
@@ -187,9 +288,11 @@ bool InputStream::Read(bool ansiIsGbk, bool otherList, std::string& error) {
   take(after.data(), after.size());
   std::string chunk(std::max<size_t>(block_, 4096), '\0');
   for (;;) {
-    const int64_t r = ReadSome(chunk.data(), chunk.size());
+    const int64_t r = spooled_ ? spooled_->Read(chunk.data(), chunk.size())
+                               : ReadSome(chunk.data(), chunk.size());
     if (r < 0) {
-      error = file_.Error();
+      error = spooled_ ? spooled_->Error() : file_.Error();
+      scratchFailed_ = spooled_ != nullptr;
       return false;
     }
     if (r == 0) break;
@@ -220,14 +323,21 @@ bool StreamGroupLines(const std::vector<std::string>& paths, const Job& job, boo
   FoldEncoding firstFold = FoldEncoding::Bytes;
   const FileIdentity standardOutput =
       job.IsStandard(outcome.outputPath) ? job.files.StandardOutputIdentity() : FileIdentity{};
+  // Where a list read only once is kept while it is looked at: where the pieces go.
+  const std::string scratch = job.options.tempFolder.empty() ? SplitPath(outcome.outputPath).folder
+                                                             : job.options.tempFolder;
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     auto file = OpenGroupInput(job, path, standardOutput, outcome);
     if (!file) return false;
     if (i == 0) streamed.like = file->Identity();
-    InputStream input(*file, path, job, block, streamed.ends, firstEndFound, line, lines);
+    InputStream input(*file, path, job, scratch, block, streamed.ends, firstEndFound, line, lines);
     if (!input.Read(ansiIsGbk, otherLists, outcome.error)) {
-      ReadFailed(job, path, outcome);
+      if (input.ScratchFailed()) {
+        WriteFailed(job, outcome);
+      } else {
+        ReadFailed(job, path, outcome);
+      }
       return false;
     }
     if (i == 0) firstFold = input.Fold();

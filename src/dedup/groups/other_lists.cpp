@@ -84,13 +84,15 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides
   LineKeys keys(job.options.choices.matching);
   for (uint32_t l = 0; l < lists.size(); ++l) {
     const OtherList& list = lists[l];
-    // Standard input cannot be read twice: its first bytes, which tell its
-    // form, are read ahead and handed out again to the stream.
-    std::optional<StandardInputBegun> begun;
+    // Standard input or a pipe cannot be read twice: its first bytes, which
+    // tell its form, are read ahead and handed out again to the stream.
+    std::optional<StreamsBegun> begun;
     bool empty = false, inForm = false;
-    if (job.IsStandard(list.path)) {
-      begun.emplace(job.files, kFoldSample + 3);
-      inForm = InForm(job, begun->Head(), 0, begun->Ended(), empty);
+    if (job.ReadOnce(list.path)) {
+      begun.emplace(job.files,
+                    std::vector<StreamsBegun::Named>{{list.path, job.IsStandard(list.path)}},
+                    kFoldSample + 3);
+      inForm = InForm(job, begun->Head(list.path), 0, begun->Ended(), empty);
     } else {
       inForm = ListInForm(job, list.path, empty);
     }
@@ -146,6 +148,7 @@ bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job,
       }
       continue;  // read once, when its turn comes; checked then like an input
     }
+    if (job.ReadOnce(list.path)) continue;  // a pipe: the same
     auto file = job.files.OpenInput(list.path, outcome.error);
     if (!file) {
       ReadFailed(job, list.path, outcome);

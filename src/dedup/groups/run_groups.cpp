@@ -89,18 +89,23 @@ uint64_t InMemoryGroupCost(uint64_t size, uint64_t lines, const DedupChoices& ch
   return cost;
 }
 
-// The bytes of the inputs that are files, as they tell them; whether standard
-// input is among them.
-uint64_t KnownBytes(const std::vector<std::string>& paths, const Job& job, bool& standard) {
+// The bytes of the inputs that are files, as they tell them; the inputs and
+// other lists that can be read only once (standard input, pipes), in the
+// order the run reads them, and whether an input is among them.
+uint64_t KnownBytes(const std::vector<std::string>& paths, const Job& job,
+                    std::vector<StreamsBegun::Named>& streams, bool& streamedInput) {
   uint64_t known = 0;
-  standard = false;
   for (const std::string& path : paths) {
-    if (job.IsStandard(path)) {
-      standard = true;
+    if (job.ReadOnce(path)) {
+      streams.push_back({path, job.IsStandard(path)});
       continue;
     }
     std::string ignored;
     if (auto file = job.files.OpenInput(path, ignored)) known += file->Size();
+  }
+  streamedInput = !streams.empty();
+  for (const OtherList& list : job.options.choices.lists) {
+    if (job.ReadOnce(list.path)) streams.push_back({list.path, job.IsStandard(list.path)});
   }
   return known;
 }
@@ -115,19 +120,18 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   const uint64_t budget =
       job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
   // Files whose bytes alone would take half the budget are read once, as a
-  // stream, into pieces on disk. Standard input, which tells no size, is read
-  // ahead up to half of what is left of that half (the bytes read ahead and
-  // their copy in memory both count): when it ends within, the run is done in
-  // memory, else it is streamed too, from its first byte.
+  // stream, into pieces on disk. Standard input and pipes, which tell no
+  // size, are read ahead up to half of what is left of that half (the bytes
+  // read ahead and their copy in memory both count): when they end within,
+  // the run is done in memory, else they are streamed too, from their first
+  // byte. Other lists among them are read ahead the same way: one that goes
+  // on past it sends the run to pieces, where lists are streamed too.
+  std::vector<StreamsBegun::Named> streams;
   bool standard = false;
-  const uint64_t known = KnownBytes(paths, job, standard);
-  // An other list on standard input is read ahead the same way: one that
-  // goes on past it sends the run to pieces, where lists are streamed too.
-  const bool standardList = std::any_of(choices.lists.begin(), choices.lists.end(),
-                                        [&](const OtherList& l) { return job.IsStandard(l.path); });
-  std::optional<StandardInputBegun> begun;
-  if ((standard || standardList) && known <= budget / 2) {
-    begun.emplace(job.files, (budget / 2 - known) / 2);
+  const uint64_t known = KnownBytes(paths, job, streams, standard);
+  std::optional<StreamsBegun> begun;
+  if (!streams.empty() && known <= budget / 2) {
+    begun.emplace(job.files, std::move(streams), (budget / 2 - known) / 2);
   }
   const Job run{job.mode1Query, job.mode2Query, job.log, begun ? *begun : job.files,
                 job.options,    job.filePath};
@@ -139,7 +143,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   if (stream) {
     PastMemorySource source;
     if (!choices.lists.empty()) source.others = others;
-    // Standard input, whose end is not known, is taken as eight budgets more.
+    // Standard input or a pipe, whose end is not known, is taken as eight budgets more.
     source.bytes = known + (standard ? budget * 8 : 0);
     const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 16 << 20));
     source.read = [&](const LineSink& line, FoundInputs& found) {
@@ -150,8 +154,12 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
 
   GroupContent content;
   if (!ReadGroupContent(paths, run, ansiIsGbk, content, outcome)) return;
-  const std::string_view standardListHead =
-      begun && standardList ? begun->Head() : std::string_view{};
+  // The other lists read ahead, whole: those that can be read only once.
+  auto headOf = [&](const std::string& path) {
+    return begun ? begun->Head(path) : std::string_view{};
+  };
+  uint64_t streamedListBytes = 0;
+  for (const OtherList& list : choices.lists) streamedListBytes += headOf(list.path).size();
   // Keys that are the lines' bytes are grouped by the sort, when it fits with
   // the other lists' sets of keys beside it. The lines are bounded by the
   // bytes, and counted only when that bound does not fit.
@@ -160,9 +168,8 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
     auto fits = [&](uint64_t lines) {
       sorted = SortedGroupsCost(content.size, lines, choices);
       return sorted <= budget &&
-             (choices.lists.empty() ||
-              SortedListsCost(run, ansiIsGbk, SidesOf(content), standardListHead,
-                              budget - sorted) <= budget - sorted);
+             (choices.lists.empty() || SortedListsCost(run, ansiIsGbk, SidesOf(content), headOf,
+                                                       budget - sorted) <= budget - sorted);
     };
     if (fits(content.size + 1) || fits(LinesAtMost(content.View()))) {
       if (choices.lists.empty()) return RunSortedGroups(content, run, budget, outcome);
@@ -173,9 +180,8 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   }
   // A content that is read but whose groups may not fit goes to pieces on
   // disk from memory.
-  const uint64_t standardListBytes = standardListHead.size();
   if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) +
-          standardListBytes >
+          streamedListBytes >
       budget) {
     PastMemorySource source;
     if (!choices.lists.empty()) source.others = others;

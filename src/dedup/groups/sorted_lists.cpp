@@ -43,7 +43,8 @@ uint64_t CostOf(const ListSize& list, bool mayBeGbk, const InputSides& sides) {
 }  // namespace
 
 uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides,
-                         std::string_view standardHead, uint64_t room) {
+                         const std::function<std::string_view(const std::string&)>& headOf,
+                         uint64_t room) {
   const ListEncoding named = job.options.choices.matching.encoding;
   // A list is GBK only when it is not UTF-8, which only its reading tells.
   const ListReading reading = OtherListReading(named, ansiIsGbk, {});
@@ -52,7 +53,8 @@ uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides
   for (const OtherList& list : job.options.choices.lists) {
     ListSize size{list.path};
     bool empty = false;
-    if (job.IsStandard(list.path)) {
+    if (job.ReadOnce(list.path)) {
+      const std::string_view standardHead = headOf(list.path);
       size.bytes = standardHead.size();
       size.inForm = InForm(job, standardHead, 0, true, empty);
       size.lines =
@@ -75,7 +77,7 @@ uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides
   uint64_t cost = total();
   if (cost <= room) return cost;
   for (ListSize& size : sizes) {
-    if (!job.IsStandard(size.path) && size.bytes > 0) size.lines = CountLines(job, size.path);
+    if (!job.ReadOnce(size.path) && size.bytes > 0) size.lines = CountLines(job, size.path);
   }
   return total();
 }

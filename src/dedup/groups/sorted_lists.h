@@ -5,6 +5,7 @@
 // of the except lists and every intersect list holds it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +21,12 @@ namespace chenglan {
 // bytes (UTF-16's also in its form), the copies of keys brought to the inputs'
 // characters when they may be, and the slots for its lines. The lines are
 // bounded by the bytes, or, when that bound exceeds room, counted (the LFs of
-// a list that is a file, read once more). A list on standard input is
-// standardHead, read whole; a pipe, which tells no size, counts nothing here
-// and is refused when read if it does not fit.
+// a list that is a file, read once more). A list that can be read only once
+// (standard input, a pipe) is headOf(its path), read whole; one whose head
+// is not known counts nothing here and is refused when read if it does not fit.
 uint64_t SortedListsCost(const Job& job, bool ansiIsGbk, const InputSides& sides,
-                         std::string_view standardHead, uint64_t room);
+                         const std::function<std::string_view(const std::string&)>& headOf,
+                         uint64_t room);
 
 class SortedListHolds final : public GroupsHeld {
  public:

@@ -34,30 +34,67 @@ class BegunInput final : public InputFile {
 
 }  // namespace
 
-StandardInputBegun::StandardInputBegun(FileSystem& inner, uint64_t limit)
+StreamsBegun::StreamsBegun(FileSystem& inner, std::vector<Named> streams, uint64_t limit)
     : ForwardingFileSystem(&inner) {
-  std::string error;
-  stream_ = inner.OpenStandardInput(error);
-  if (!stream_) return;
-  // Read in blocks that grow with what came, so that a short input costs little.
-  size_t block = size_t{64} << 10;
-  for (;;) {
-    const uint64_t room = limit + 1 - head_.size();
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(block, room));
-    const size_t before = head_.size();
-    head_.resize(before + n);
-    const int64_t r = stream_->Read(head_.data() + before, n);
-    head_.resize(before + static_cast<size_t>(std::max<int64_t>(r, 0)));
-    if (r == 0) ended_ = true;
-    // A failure is the stream's to tell when the run reads on.
-    if (r <= 0 || head_.size() > limit) return;
-    block = std::min<size_t>(block * 2, size_t{16} << 20);
+  uint64_t taken = 0;
+  for (Named& name : streams) {
+    std::string error;
+    Begun begun{std::move(name), nullptr, {}};
+    begun.stream = begun.name.standard ? inner.OpenStandardInput(error)
+                                       : inner.OpenStream(begun.name.path, error);
+    if (!begun.stream) {
+      ended_ = false;
+      return;
+    }
+    // Read in blocks that grow with what came, so that a short input costs little.
+    size_t block = size_t{64} << 10;
+    std::string& head = begun.head;
+    bool ended = false;
+    for (;;) {
+      const uint64_t room = limit + 1 - taken - head.size();
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(block, room));
+      const size_t before = head.size();
+      head.resize(before + n);
+      const int64_t r = begun.stream->Read(head.data() + before, n);
+      head.resize(before + static_cast<size_t>(std::max<int64_t>(r, 0)));
+      ended = r == 0;
+      // A failure is the stream's to tell when the run reads on.
+      if (r <= 0 || taken + head.size() > limit) break;
+      block = std::min<size_t>(block * 2, size_t{16} << 20);
+    }
+    taken += head.size();
+    begun_.push_back(std::move(begun));
+    if (!ended) {
+      ended_ = false;
+      return;
+    }
   }
 }
 
-std::unique_ptr<InputFile> StandardInputBegun::OpenStandardInput(std::string& error) {
-  if (!stream_) return inner_.OpenStandardInput(error);
-  return std::make_unique<BegunInput>(std::move(head_), std::move(stream_));
+std::string_view StreamsBegun::Head(const std::string& path) const {
+  for (const Begun& begun : begun_) {
+    if (begun.stream && begun.name.path == path) return begun.head;
+  }
+  return {};
+}
+
+std::unique_ptr<InputFile> StreamsBegun::HandOut(bool standard, const std::string& path) {
+  for (Begun& begun : begun_) {
+    if (!begun.stream || begun.name.standard != standard || (!standard && begun.name.path != path))
+      continue;
+    return std::make_unique<BegunInput>(std::move(begun.head), std::move(begun.stream));
+  }
+  return nullptr;
+}
+
+std::unique_ptr<InputFile> StreamsBegun::OpenStandardInput(std::string& error) {
+  if (auto begun = HandOut(true, {})) return begun;
+  return inner_.OpenStandardInput(error);
+}
+
+std::unique_ptr<InputFile> StreamsBegun::OpenStream(const std::string& path, std::string& error) {
+  if (auto begun = HandOut(false, path)) return begun;
+  return inner_.OpenStream(path, error);
 }
 
 }  // namespace chenglan

@@ -110,8 +110,19 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens a regular file for reading; null with error set when it cannot (a
-  // folder, a named pipe or a device is refused rather than waited on).
+  // folder, a named pipe or a device is refused rather than waited on: only
+  // OpenStream opens those, so that no look at a file's size or first bytes
+  // takes a pipe's bytes from the run).
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) = 0;
+  // Whether path names a file that can be read only once, a named pipe or a
+  // character device (a terminal, /dev/stdin on one), looked at without
+  // opening it.
+  virtual bool IsStream(const std::string& path);
+  // Opens such a file to be read once from its start to its end, as standard
+  // input is: it tells no size (0), and a pipe without a writer yet is waited
+  // on. A regular file opens as OpenInput opens it; folders, sockets and block
+  // devices are refused. Never opened for writing.
+  virtual std::unique_ptr<InputFile> OpenStream(const std::string& path, std::string& error);
   // Before any work: refuses an output that cannot be replaced safely, with
   // error set. That is one that is the input itself (the same file, through a
   // link or not), one that exists and is not a regular file (a folder, a
@@ -154,6 +165,8 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem* inner = nullptr);
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override;
+  bool IsStream(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenStream(const std::string& path, std::string& error) override;
   bool CheckOutput(const std::string& path, const FileIdentity& input, std::string& error) override;
   std::unique_ptr<ReplacementFile> BeginReplace(const std::string& path, const FileIdentity& like,
                                                 std::string& error) override;

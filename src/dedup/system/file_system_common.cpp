@@ -72,12 +72,25 @@ std::string ScratchNamesTaken(const std::string& folder) {
   return "cannot create a scratch file in " + folder + ": every name tried was taken";
 }
 
+bool FileSystem::IsStream(const std::string&) { return false; }
+
+std::unique_ptr<InputFile> FileSystem::OpenStream(const std::string& path, std::string& error) {
+  return OpenInput(path, error);
+}
+
 ForwardingFileSystem::ForwardingFileSystem(FileSystem* inner)
     : inner_(inner ? *inner : SystemFileSystem()) {}
 
 std::unique_ptr<InputFile> ForwardingFileSystem::OpenInput(const std::string& path,
                                                            std::string& error) {
   return inner_.OpenInput(path, error);
+}
+
+bool ForwardingFileSystem::IsStream(const std::string& path) { return inner_.IsStream(path); }
+
+std::unique_ptr<InputFile> ForwardingFileSystem::OpenStream(const std::string& path,
+                                                            std::string& error) {
+  return inner_.OpenStream(path, error);
 }
 
 bool ForwardingFileSystem::CheckOutput(const std::string& path, const FileIdentity& input,

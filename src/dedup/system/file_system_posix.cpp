@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +272,44 @@ class PosixInput final : public InputFile {
   std::string path_, error_;
 };
 
+// A named pipe or a character device, read once. A pipe is opened without
+// waiting for a writer; its first read waits for one to write or to go (a
+// read with no writer would end at once).
+class PosixStream final : public InputFile {
+ public:
+  PosixStream(int fd, const struct stat& opened, std::string path)
+      : fd_(fd), opened_(opened), path_(std::move(path)), waiting_(S_ISFIFO(opened.st_mode)) {}
+  ~PosixStream() override { ::close(fd_); }
+  uint64_t Size() const override { return 0; }
+  FileIdentity Identity() const override { return IdentityOf(opened_); }
+  int64_t Read(char* into, size_t n) override {
+    while (waiting_) {
+      struct pollfd ready = {.fd = fd_, .events = POLLIN, .revents = 0};
+      if (::poll(&ready, 1, -1) >= 0) {
+        waiting_ = false;
+      } else if (errno != EINTR) {
+        return Fail(errno);
+      }
+    }
+    for (;;) {
+      const ssize_t r = ::read(fd_, into, std::min<size_t>(n, size_t{1} << 30));
+      if (r >= 0) return r;
+      if (errno != EINTR) return Fail(errno);
+    }
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  int64_t Fail(int err) {
+    error_ = Reason("cannot read", path_, err);
+    return -1;
+  }
+  int fd_;
+  struct stat opened_;
+  std::string path_, error_;
+  bool waiting_;
+};
+
 class PosixScratch final : public ScratchFile {
  public:
   PosixScratch(int fd, std::string folder) : fd_(fd), folder_(std::move(folder)) {}
@@ -363,24 +402,16 @@ int OpenNamelessFile(const std::string& folder, const SystemFileOptions& options
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
-    // Without O_NONBLOCK a named pipe would block here until someone writes to it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      error = Reason("cannot open", path, errno);
-      return nullptr;
-    }
+    return Open(path, false, error);
+  }
+
+  bool IsStream(const std::string& path) override {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      error = Reason("cannot read", path, errno);
-      ::close(fd);
-      return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      error = "cannot read " + path + ": not a regular file";
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixInput>(fd, st, path);
+    return ::stat(path.c_str(), &st) == 0 && IsReadOnce(st);
+  }
+
+  std::unique_ptr<InputFile> OpenStream(const std::string& path, std::string& error) override {
+    return Open(path, true, error);
   }
 
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
@@ -497,6 +528,41 @@ class PosixFileSystem final : public FileSystem {
     return Refuse(error, path,
                   "it is a symbolic link; name the file it leads to, or write to standard "
                   "output with -o -");
+  }
+  static bool IsReadOnce(const struct stat& st) {
+    return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode);
+  }
+
+  // A regular file; with streams, a named pipe or a character device too.
+  static std::unique_ptr<InputFile> Open(const std::string& path, bool streams,
+                                         std::string& error) {
+    // Without O_NONBLOCK a named pipe would block here until someone opens it
+    // for writing; the stream waits for its writer when it is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      error = Reason("cannot open", path, errno);
+      return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      error = Reason("cannot read", path, errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (S_ISREG(st.st_mode)) return std::make_unique<PosixInput>(fd, st, path);
+    if (streams && IsReadOnce(st)) {
+      // Its reads wait for bytes, as a reader of a pipe does.
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        return std::make_unique<PosixStream>(fd, st, path);
+      }
+      error = Reason("cannot read", path, errno);
+      ::close(fd);
+      return nullptr;
+    }
+    error = "cannot read " + path + ": not a regular file";
+    ::close(fd);
+    return nullptr;
   }
   TemporaryWatch* watch_;
   SystemFileOptions options_;

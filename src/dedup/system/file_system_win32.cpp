@@ -186,6 +186,29 @@ class Win32Input final : public InputFile {
   std::string path_, error_;
 };
 
+// A named pipe or a character device, read once: its writer's end is its end.
+class Win32Stream final : public InputFile {
+ public:
+  Win32Stream(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
+  ~Win32Stream() override { CloseHandle(h_); }
+  uint64_t Size() const override { return 0; }
+  int64_t Read(char* into, size_t n) override {
+    DWORD read = 0;
+    if (!ReadFile(h_, into, static_cast<DWORD>(std::min<size_t>(n, 1u << 26)), &read, nullptr)) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
+      error_ = Reason("cannot read", path_, err);
+      return -1;
+    }
+    return read;
+  }
+  std::string Error() const override { return error_; }
+
+ private:
+  HANDLE h_;
+  std::string path_, error_;
+};
+
 // Deleted by the system when its handle closes, however the process ends; no
 // sharing, so nobody else opens it meanwhile.
 class Win32Scratch final : public ScratchFile {
@@ -239,21 +262,43 @@ HANDLE OpenToLook(const std::string& path) {
 
 class Win32FileSystem final : public FileSystem {
  public:
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+  // A regular file; with streams, a named pipe or a character device too.
+  static std::unique_ptr<InputFile> Open(const std::string& path, bool streams,
+                                         std::string& error) {
     HANDLE h = CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       error = Reason("cannot open", path, GetLastError());
       return nullptr;
     }
+    const DWORD type = GetFileType(h);
+    if (streams && (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR)) {
+      return std::make_unique<Win32Stream>(h, path);
+    }
     BY_HANDLE_FILE_INFORMATION opened{};
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &opened) ||
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &opened) ||
         (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       error = "cannot read " + path + ": not a regular file";
       CloseHandle(h);
       return nullptr;
     }
     return std::make_unique<Win32Input>(h, opened, path);
+  }
+
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string& error) override {
+    return Open(path, false, error);
+  }
+
+  // A pipe cannot be looked at without taking one of its instances: it is
+  // known by its name.
+  bool IsStream(const std::string& path) override {
+    std::string prefix = path.substr(0, 9);
+    for (char& c : prefix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return prefix == "\\\\.\\pipe\\" || prefix == "\\\\?\\pipe\\";
+  }
+
+  std::unique_ptr<InputFile> OpenStream(const std::string& path, std::string& error) override {
+    return Open(path, true, error);
   }
 
   std::unique_ptr<ScratchFile> CreateScratch(const std::string& folder,
