@@ -93,7 +93,14 @@ TEST(CliFiles, EachFileHeldAgainstEveryOtherByWhatItIs) {
   ASSERT_TRUE(HardLink(bOut, hardOut));
   ASSERT_TRUE(HardLink(list, hardList));
   ASSERT_TRUE(HardLink(own, ownOut));
+  // Windows makes symbolic links only with a privilege, and those Wine makes
+  // do not lead an open of the link's name to its target: the rows of links
+  // are checked where the system follows them, on POSIX.
+#ifdef _WIN32
+  const bool symbolic = false;
+#else
   const bool symbolic = SymbolicLink(list, softList) && SymbolicLink(b, softB);
+#endif
 
   const char* sameAs = "%s: left out, it is the same file as %s";
   const char* outputOf = "%s: left out, it is the output of %s";
