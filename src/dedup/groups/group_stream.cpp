@@ -275,8 +275,7 @@ bool InputStream::Read(bool ansiIsGbk, bool otherList, std::string& error) {
     } else {
       utf8 = RestIsUtf8(job_, path_, kFoldSample - CutCharacterAtEnd(after.substr(0, kFoldSample)));
     }
-    // The fold of a list that is not UTF-8.
-    if (!utf8) fold_ = FoldEncodingFor(ListEncoding::Auto, TextEncoding::Bytes, "\xFF", ansiIsGbk);
+    if (!utf8) fold_ = NotUtf8Fold(ansiIsGbk);
   }
   if (IsUtf16(encoding_)) decoder_ = std::make_unique<Utf16Decoder>(IsBigEndian(encoding_));
 

@@ -409,7 +409,7 @@ FoldEncoding FoldEncodingFor(ListEncoding named, TextEncoding marked, std::strin
   }
   if (marked != TextEncoding::Bytes) return FoldEncoding::Utf8;
   if (ValidUtf8Prefix(sample)) return FoldEncoding::Utf8;
-  return ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::MaybeGbk;
+  return NotUtf8Fold(ansiIsGbk);
 }
 
 }  // namespace chenglan

@@ -40,6 +40,12 @@ void FoldLine(std::string_view line, const FoldRule& rule, std::string& key);
 bool ValidUtf8Prefix(std::string_view s);
 size_t CutCharacterAtEnd(std::string_view s);
 
+// The fold of a list under auto that is not UTF-8: GBK where that is the
+// system's code page, else bytes that may be GBK.
+inline FoldEncoding NotUtf8Fold(bool ansiIsGbk) {
+  return ansiIsGbk ? FoldEncoding::Gbk : FoldEncoding::MaybeGbk;
+}
+
 // The encoding a list is folded in: named, or under Auto by its mark, else by
 // whether sample (its first bytes, possibly cut inside a character at the end)
 // is valid UTF-8, else GBK when ansiIsGbk, else MaybeGbk.
