@@ -3,6 +3,13 @@
 #include <system_error>
 
 namespace chenglan {
+namespace {
+
+// The size a block starts at, and how much larger each growth makes it.
+constexpr size_t kFirstBlock = size_t{64} << 10;
+constexpr size_t kGrowth = 4;
+
+}  // namespace
 
 BlockWriter::BlockWriter(ReplacementFile& file, LineEnd end, size_t blockSize)
     : BlockWriter([&file](std::string_view bytes) { return file.Write(bytes); }, LineEndBytes(end),
@@ -12,15 +19,10 @@ BlockWriter::BlockWriter(std::function<bool(std::string_view)> write, std::strin
                          size_t blockSize)
     : write_(std::move(write)),
       end_(terminator),
-      capacity_(blockSize < 2 ? 2 : blockSize),
+      capacity_(std::min(blockSize < 2 ? 2 : blockSize, kFirstBlock)),
+      fullCapacity_(blockSize < 2 ? 2 : blockSize),
       blocks_(new char[2 * capacity_]),
-      filling_(blocks_.get()) {
-  try {
-    writer_ = std::thread([this] { WriteLoop(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the walk's own thread then writes too.
-  }
-}
+      filling_(blocks_.get()) {}
 
 BlockWriter::~BlockWriter() {
   if (writer_.joinable()) {
@@ -67,8 +69,30 @@ void BlockWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
   }
 }
 
+void BlockWriter::Grow(size_t bytes) {
+  bytes = std::min(bytes, fullCapacity_);
+  if (bytes <= capacity_) return;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitIdle(lock);
+  }
+  std::unique_ptr<char[]> grown(new char[2 * bytes]);
+  std::char_traits<char>::copy(grown.get(), filling_, used_);
+  blocks_ = std::move(grown);
+  filling_ = blocks_.get();
+  capacity_ = bytes;
+}
+
 void BlockWriter::HandOver() {
   if (used_ == 0) return;
+  if (!writerTried_ && capacity_ == fullCapacity_) {
+    writerTried_ = true;
+    try {
+      writer_ = std::thread([this] { WriteLoop(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the walk's own thread then writes too.
+    }
+  }
   const size_t size = used_;
   used_ = 0;
   if (!writer_.joinable()) {
@@ -86,6 +110,15 @@ void BlockWriter::HandOver() {
 }
 
 void BlockWriter::AppendLong(std::string_view text, std::string_view end) {
+  if (capacity_ < fullCapacity_) {
+    Grow(std::max(capacity_ * kGrowth, used_ + text.size() + end.size()));
+    if (text.size() + end.size() <= capacity_ - used_) {
+      std::char_traits<char>::copy(filling_ + used_, text.data(), text.size());
+      std::char_traits<char>::copy(filling_ + used_ + text.size(), end.data(), end.size());
+      used_ += text.size() + end.size();
+      return;
+    }
+  }
   HandOver();
   if (text.size() + end.size() <= capacity_) {
     std::char_traits<char>::copy(filling_, text.data(), text.size());

@@ -1,7 +1,9 @@
 // The output on its way to its replacement file (or sorted runs on their way
 // to scratch space), in large blocks, so that it is never held whole in
 // memory. While the walk fills one block, a thread of the writer's own writes
-// the one before.
+// the one before. A block starts small and grows to the full size before it is
+// first handed over, so that a short output costs neither the large blocks nor
+// the thread.
 #pragma once
 #include <algorithm>
 #include <charconv>
@@ -139,11 +141,14 @@ class BlockWriter {
   void HandOver();
   // Until the writing thread has nothing in hand; throws what it caught.
   void WaitIdle(std::unique_lock<std::mutex>& lock);
+  // Blocks of at least `bytes` (at most the full size), what is being filled kept.
+  void Grow(size_t bytes);
   void WriteLoop();
 
   std::function<bool(std::string_view)> write_;
   std::string_view end_;
-  size_t capacity_;
+  size_t capacity_;  // of each of the two blocks, up to fullCapacity_
+  size_t fullCapacity_;
   std::unique_ptr<char[]> blocks_;
   char* filling_;
   size_t used_ = 0;
@@ -155,6 +160,7 @@ class BlockWriter {
   bool ok_ = true;
   std::exception_ptr thrown_;
   bool stopping_ = false;
+  bool writerTried_ = false;  // the thread starts at the first hand-over
   std::thread writer_;  // not joinable when no thread could be had: writes are then made in place
 };
 
@@ -169,6 +175,8 @@ void BlockWriter::AppendLinesAt(uint64_t count, bool numbered, unsigned threads,
     size_t used = 0;
   };
   std::vector<Stretch> stretches(threads);
+  // Many lines fill full blocks: rounds as large as they were made for.
+  Grow(count > fullCapacity_ / 64 ? fullCapacity_ : static_cast<size_t>(count) * 64);
   std::unique_ptr<char[]> spaces(new char[threads * capacity_]);
   // The lines a thread takes in a round: as many as fill half its block at
   // 32 bytes a line (or a share of them all, when fewer), fewer after a round

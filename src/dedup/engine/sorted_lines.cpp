@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -52,6 +53,8 @@ constexpr size_t kByteValues = 256;
 // The first bytes of a text, which choose its bucket: its keys begin after them.
 constexpr size_t kBucketBytes = 2;
 static_assert(kBuckets == size_t{1} << (8 * kBucketBytes));
+// Contents below this many bytes count only the buckets they use.
+constexpr size_t kFewBucketsBelow = size_t{64} << 10;
 
 // Lines whose keys agree on everything before depth.
 template <class Offset>
@@ -325,19 +328,39 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
                                        : std::vector<size_t>{0, size};
   const size_t pieces = cuts.size() - 1;
 
+  // Each bucket's slot, highest bucket first. A small content counts only the
+  // buckets its lines use, found by a search: a count for every one of the
+  // kBuckets would cost more than its lines.
+  std::vector<uint16_t> used;
+  const bool few = pieces == 1 && size < kFewBucketsBelow;
+  if (few) {
+    ForEachLineIn(content, 0, size, lineEnd, [&](size_t begin, size_t end) {
+      used.push_back(static_cast<uint16_t>(
+          KeyOfBytes(content + begin, std::min(end - begin, kBucketBytes)) >> 48));
+    });
+    std::sort(used.begin(), used.end(), std::greater<>());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+  }
+  const auto slotOf = [&](uint64_t bucket) -> size_t {
+    if (!few) return kBuckets - 1 - static_cast<size_t>(bucket);
+    return static_cast<size_t>(
+        std::lower_bound(used.begin(), used.end(), bucket, std::greater<>()) - used.begin());
+  };
+  const size_t slotCount = few ? used.size() : kBuckets;
+
   // First pass: how many lines of each piece fall into each bucket.
-  std::vector<std::vector<uint64_t>> slots(pieces, std::vector<uint64_t>(kBuckets, 0));
+  std::vector<std::vector<uint64_t>> slots(pieces, std::vector<uint64_t>(slotCount, 0));
   ParallelFor(pieces, [&](size_t p) {
     uint64_t* count = slots[p].data();
     ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
-      ++count[KeyOfBytes(content + begin, std::min(end - begin, kBucketBytes)) >> 48];
+      ++count[slotOf(KeyOfBytes(content + begin, std::min(end - begin, kBucketBytes)) >> 48)];
     });
   });
 
-  // Highest bucket first; within a bucket, lines in the order of the content.
+  // Within a bucket, lines in the order of the content.
   std::vector<std::pair<uint64_t, uint64_t>> buckets;
   uint64_t total = 0;
-  for (size_t b = kBuckets; b-- > 0;) {
+  for (size_t b = 0; b < slotCount; ++b) {
     const uint64_t begin = total;
     for (auto& s : slots) {
       const uint64_t c = s[b];
@@ -358,10 +381,10 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
     uint64_t* slot = slots[p].data();
     ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
       const size_t length = end - begin;
-      const auto bucket = static_cast<size_t>(KeyOfBytes(content + begin, length) >> 48);
+      const uint64_t bucket = KeyOfBytes(content + begin, length) >> 48;
       // A text that ends within its bucket's bytes has none after them.
       const bool ended = (bucket & 0xFF) == 0;
-      Ref& r = refs[slot[bucket]++];
+      Ref& r = refs[slot[slotOf(bucket)]++];
       r.key = ended ? 0 : KeyOfBytes(content + begin + kBucketBytes, length - kBucketBytes);
       r.at = static_cast<Offset>(begin);
       content[end] = '\0';

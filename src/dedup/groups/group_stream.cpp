@@ -25,14 +25,16 @@ size_t AfterLastLineEnd(const char* data, size_t size, LineEnd cut) {
 // not. False when a read or a piece failed.
 template <class Read, class Piece>
 bool ScanUtf8(Read&& read, uint64_t skip, bool stopAtOther, Piece&& piece, bool& utf8) {
-  std::string chunk(size_t{1} << 20, '\0');
+  // Not zeroed: only what a read gave is looked at.
+  constexpr size_t kChunk = size_t{1} << 20;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
   size_t carried = 0;  // a character cut by the last read, at chunk's start
   utf8 = true;
   for (;;) {
-    const int64_t r = read(chunk.data() + carried, chunk.size() - carried);
+    const int64_t r = read(chunk.get() + carried, kChunk - carried);
     if (r < 0) return false;
     if (r == 0) return true;
-    if (!piece(std::string_view(chunk.data() + carried, static_cast<size_t>(r)))) return false;
+    if (!piece(std::string_view(chunk.get() + carried, static_cast<size_t>(r)))) return false;
     if (!utf8) continue;
     uint64_t got = static_cast<uint64_t>(r);
     if (skip > 0) {  // the head was looked at already
@@ -40,9 +42,9 @@ bool ScanUtf8(Read&& read, uint64_t skip, bool stopAtOther, Piece&& piece, bool&
       skip -= drop;
       got -= drop;
       if (got == 0) continue;
-      std::memmove(chunk.data() + carried, chunk.data() + carried + drop, static_cast<size_t>(got));
+      std::memmove(chunk.get() + carried, chunk.get() + carried + drop, static_cast<size_t>(got));
     }
-    const std::string_view seen(chunk.data(), carried + static_cast<size_t>(got));
+    const std::string_view seen(chunk.get(), carried + static_cast<size_t>(got));
     if (!ValidUtf8Prefix(seen)) {
       utf8 = false;
       carried = 0;
@@ -50,7 +52,7 @@ bool ScanUtf8(Read&& read, uint64_t skip, bool stopAtOther, Piece&& piece, bool&
       continue;
     }
     const size_t cut = CutCharacterAtEnd(seen);
-    std::memmove(chunk.data(), seen.data() + seen.size() - cut, cut);
+    std::memmove(chunk.get(), seen.data() + seen.size() - cut, cut);
     carried = cut;
   }
 }

@@ -1,6 +1,7 @@
 #include "groups/sorted_lists.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "engine/sorted_lines.h"
@@ -14,10 +15,12 @@ uint64_t CountLines(const Job& job, const std::string& path) {
   std::string ignored;
   auto file = job.files.OpenInput(path, ignored);
   if (!file) return 1;  // said when it is read
-  std::vector<char> buffer(size_t{1} << 20);
+  constexpr size_t kBuffer = size_t{1} << 20;
+  // Not zeroed: only what is read is counted.
+  const std::unique_ptr<char[]> buffer(new char[kBuffer]);
   uint64_t lines = 1;
-  for (int64_t r; (r = file->Read(buffer.data(), buffer.size())) > 0;) {
-    lines += static_cast<uint64_t>(std::count(buffer.data(), buffer.data() + r, '\n'));
+  for (int64_t r; (r = file->Read(buffer.get(), kBuffer)) > 0;) {
+    lines += static_cast<uint64_t>(std::count(buffer.get(), buffer.get() + r, '\n'));
   }
   return lines;
 }
