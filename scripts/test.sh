@@ -30,20 +30,22 @@ ctest --test-dir build/fuzz -R _corpus || status=1
 
 # The product is the 32-bit build. Where this host's Wine cannot run 32-bit code
 # (some virtual machines refuse 32-bit programs), its tests run on the x86_64 build
-# of the same sources instead; the 32-bit build is still built.
+# of the same sources instead, and of the 32-bit build only the programs are built.
 echo "== Windows build (32-bit, the product)"
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs"
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   windows_preset=windows
+  cmake --build --preset windows -j"$jobs"
 else
   echo "note: this host cannot run 32-bit code; the Windows tests run on the x86_64 build"
   windows_preset=windows64
+  cmake --build --preset windows -j"$jobs" --target chenglan-dedup chenglan-dedup-cli
   cmake --preset windows64 >/dev/null
   cmake --build --preset windows64 -j"$jobs"
 fi
 echo "== Windows tests under Wine ($windows_preset)"
-# A display for the tests that open windows; one Wine server for the whole run.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$windows_preset" || status=1
+# A display for the tests that open windows (they run alone); one Wine server
+# for the whole run.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$windows_preset" -j"$jobs" || status=1
 
 exit $status

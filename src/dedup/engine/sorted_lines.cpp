@@ -332,7 +332,7 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
   // buckets its lines use, found by a search: a count for every one of the
   // kBuckets would cost more than its lines.
   std::vector<uint16_t> used;
-  const bool few = pieces == 1 && size < kFewBucketsBelow;
+  const bool few = size < kFewBucketsBelow;
   if (few) {
     ForEachLineIn(content, 0, size, lineEnd, [&](size_t begin, size_t end) {
       used.push_back(static_cast<uint16_t>(
