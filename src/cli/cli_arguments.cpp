@@ -57,8 +57,10 @@ constexpr Spelling<ListEncoding> kEncodings[] = {
     {"gbk", ListEncoding::Gbk},          {"utf-16le", ListEncoding::Utf16Le},
     {"utf-16be", ListEncoding::Utf16Be}, {"bytes", ListEncoding::Bytes}};
 
+// The value text spells, letters in either case when anyCase; nothing when
+// it spells none.
 template <typename T, size_t N>
-std::optional<T> Spelled(std::string text, const Spelling<T> (&spellings)[N], bool anyCase) {
+std::optional<T> ParseSpelling(std::string text, const Spelling<T> (&spellings)[N], bool anyCase) {
   if (anyCase) {
     for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
@@ -115,6 +117,261 @@ bool NamesStandardOutput(const std::string& path) {
   return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
+// What the arguments read so far ask for, and which options were given.
+struct Reading {
+  CliArguments result;
+  bool outputGiven = false, removedGiven = false, repeated = false, unique = false;
+  bool onlyFiles = false;  // after "--"
+};
+
+// Nothing while the reading goes on; else what ParseArguments gives back.
+using Verdict = std::optional<CliArguments>;
+
+// The arguments read so far, to end the reading with action.
+Verdict EndWith(Reading& r, CliArguments::Action action) {
+  r.result.action = action;
+  return std::move(r.result);
+}
+
+// False when an output was named already.
+bool NameOutput(Reading& r, const std::string& path) {
+  if (r.outputGiven) return false;
+  r.result.outputPath = NamesStandardOutput(path) ? std::string("-") : path;
+  r.outputGiven = true;
+  return true;
+}
+
+void SetFlag(Reading& r, Flag flag) {
+  DedupChoices& choices = r.result.choices;
+  switch (flag) {
+    case Flag::Quiet:
+      r.result.quiet = true;
+      break;
+    case Flag::Union:
+      r.result.unionAll = true;
+      break;
+    case Flag::IgnoreCase:
+      choices.matching.ignoreCase = true;
+      break;
+    case Flag::Trim:
+      choices.matching.trim = true;
+      break;
+    case Flag::FoldWidth:
+      choices.matching.foldWidth = true;
+      break;
+    case Flag::SkipEmpty:
+      choices.matching.skipEmpty = true;
+      break;
+    case Flag::Count:
+      choices.counts = true;
+      break;
+    case Flag::Repeated:
+      r.repeated = true;
+      choices.filter = GroupFilter::Repeated;
+      break;
+    case Flag::Unique:
+      r.unique = true;
+      choices.filter = GroupFilter::Unique;
+      break;
+    case Flag::Stats:
+      choices.stats = true;
+      break;
+  }
+}
+
+using Args = std::vector<std::string>;
+
+// The options that take a value, each read from args[i] or the argument
+// after it (i then moved on to it): a usage error when it is missing or wrong.
+
+Verdict ParseMode(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--mode", value)) return UsageError("--mode needs 1 or 2");
+  if (value != "1" && value != "2") return UsageError("--mode is 1 or 2, not \"%s\"", value);
+  r.result.mode = value[0] - '0';
+  return std::nullopt;
+}
+
+Verdict ParseOrder(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--order", value))
+    return UsageError("--order needs sorted, first, last or count");
+  const auto order = ParseSpelling(value, kOrders, false);
+  if (!order) return UsageError("--order is sorted, first, last or count, not \"%s\"", value);
+  r.result.choices.order = *order;
+  return std::nullopt;
+}
+
+Verdict ParseEncoding(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--encoding", value))
+    return UsageError("--encoding needs auto, utf-8, gbk, utf-16le, utf-16be or bytes");
+  const auto encoding = ParseSpelling(value, kEncodings, true);
+  if (!encoding) {
+    return UsageError("--encoding is auto, utf-8, gbk, utf-16le, utf-16be or bytes, not \"%s\"",
+                      value);
+  }
+  r.result.choices.matching.encoding = *encoding;
+  return std::nullopt;
+}
+
+Verdict ParseRemoved(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--removed", value) || value.empty())
+    return UsageError("%s needs a file name", "--removed");
+  if (r.removedGiven) return UsageError("only one --removed file can be named");
+  if (NamesStandardOutput(value))
+    return UsageError("--removed needs a file: standard output is the output's");
+  r.result.choices.removedPath = value;
+  r.removedGiven = true;
+  return std::nullopt;
+}
+
+// --except or --intersect.
+Verdict ParseOtherList(const Args& args, size_t& i, Reading& r) {
+  const bool intersect = args[i].starts_with("--intersect");
+  const char* name = intersect ? "--intersect" : "--except";
+  std::string value;
+  if (!TakeValue(args, i, name, value) || value.empty())
+    return UsageError("%s needs a file name", name);
+  r.result.choices.lists.push_back({value, intersect});
+  return std::nullopt;
+}
+
+Verdict ParseLineEnds(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--line-ends", value))
+    return UsageError("--line-ends needs auto, crlf or lf");
+  if (value == "auto") {
+    r.result.lineEnds = LineEndRule::Auto;
+  } else if (value == "crlf") {
+    r.result.lineEnds = LineEndRule::CrLf;
+  } else if (value == "lf") {
+    r.result.lineEnds = LineEndRule::Lf;
+  } else {
+    return UsageError("--line-ends is auto, crlf or lf, not \"%s\"", value);
+  }
+  return std::nullopt;
+}
+
+Verdict ParseMemory(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--memory", value)) return UsageError("--memory needs a size");
+  const auto size = ParseSize(value);
+  if (!size) return UsageError("--memory is a size such as 512M or 4G, not \"%s\"", value);
+  r.result.memory = *size;
+  return std::nullopt;
+}
+
+Verdict ParseTempDir(const Args& args, size_t& i, Reading& r) {
+  std::string value;
+  if (!TakeValue(args, i, "--temp-dir", value) || value.empty()) {
+    return UsageError("--temp-dir needs a folder");
+  }
+  r.result.tempDir = value;
+  return std::nullopt;
+}
+
+// -o or --output.
+Verdict ParseOutput(const Args& args, size_t& i, Reading& r) {
+  const std::string& arg = args[i];
+  std::string value;
+  if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) {
+    return UsageError("%s needs a file name", arg.substr(0, arg.find('=')));
+  }
+  if (!NameOutput(r, value)) return UsageError("only one output can be named");
+  return std::nullopt;
+}
+
+// Short options together, as sort and uniq take them: -qo OUT, -qoOUT, -ic, -qV.
+Verdict ParseShortOptions(const Args& args, size_t& i, Reading& r) {
+  const std::string& arg = args[i];
+  for (size_t j = 1; j < arg.size(); ++j) {
+    const char letter = arg[j];
+    if (const FlagName* flag = FlagLettered(letter)) {
+      SetFlag(r, flag->flag);
+    } else if (letter == 'h' || letter == 'V') {
+      return EndWith(r, letter == 'h' ? CliArguments::Action::Help : CliArguments::Action::Version);
+    } else if (letter == 'o') {
+      // The rest of the word is the file name, else the next word.
+      std::string value = arg.substr(j + 1);
+      if (value.empty() && i + 1 < args.size()) value = args[++i];
+      if (value.empty()) return UsageError("%s needs a file name", "-o");
+      if (!NameOutput(r, value)) return UsageError("only one output can be named");
+      break;
+    } else {
+      return UsageError("unknown option %s", std::string("-") + letter);
+    }
+  }
+  return std::nullopt;
+}
+
+// args[i], a file or an option, with its value when it takes one.
+Verdict ParseOneArgument(const Args& args, size_t& i, Reading& r) {
+  const std::string& arg = args[i];
+  if (r.onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+    r.result.files.push_back(arg);
+    return std::nullopt;
+  }
+  if (arg == "--") {
+    r.onlyFiles = true;
+    return std::nullopt;
+  }
+  if (arg == "-h" || arg == "--help") return EndWith(r, CliArguments::Action::Help);
+  if (arg == "-V" || arg == "--version") return EndWith(r, CliArguments::Action::Version);
+  if (const FlagName* flag = FlagNamed(arg)) {
+    SetFlag(r, flag->flag);
+    return std::nullopt;
+  }
+  if (IsOption(arg, "--mode")) return ParseMode(args, i, r);
+  if (IsOption(arg, "--order")) return ParseOrder(args, i, r);
+  if (IsOption(arg, "--encoding")) return ParseEncoding(args, i, r);
+  if (IsOption(arg, "--removed")) return ParseRemoved(args, i, r);
+  if (IsOption(arg, "--except") || IsOption(arg, "--intersect")) {
+    return ParseOtherList(args, i, r);
+  }
+  if (IsOption(arg, "--line-ends")) return ParseLineEnds(args, i, r);
+  if (IsOption(arg, "--memory")) return ParseMemory(args, i, r);
+  if (IsOption(arg, "--temp-dir")) return ParseTempDir(args, i, r);
+  if (arg == "-o" || IsOption(arg, "--output")) return ParseOutput(args, i, r);
+  if (arg[1] != '-') return ParseShortOptions(args, i, r);
+  return UsageError("unknown option %s", arg);
+}
+
+// The usage error of options that do not go together, or of inputs the
+// options do not fit; nothing when they all fit.
+Verdict CheckOptionsTogether(const Reading& r) {
+  const CliArguments& result = r.result;
+  const DedupChoices& choices = result.choices;
+  if (result.files.empty()) return UsageError("no input file named");
+  if (result.unionAll && !r.outputGiven) return UsageError("--union needs -o OUTPUT");
+  const auto standardLists = std::count_if(choices.lists.begin(), choices.lists.end(),
+                                           [](const OtherList& l) { return l.path == "-"; });
+  if (std::count(result.files.begin(), result.files.end(), "-") + standardLists > 1) {
+    return UsageError("standard input (-) can be named once");
+  }
+  // Each input's run reads the lists again; standard input can be read once.
+  if (standardLists > 0 && result.files.size() > 1 && !result.unionAll) {
+    return UsageError(
+        "standard input (-) as a list of --except or --intersect with several "
+        "inputs needs --union");
+  }
+  if (r.outputGiven && result.files.size() > 1 && !result.unionAll) {
+    return UsageError("-o names the output of a single input, and %s were named",
+                      std::to_string(result.files.size()));
+  }
+  if (r.repeated && r.unique) {
+    return UsageError("-d (--repeated) and -u (--unique) exclude each other");
+  }
+  if (r.removedGiven) {
+    // One file cannot hold the removed copies of separate runs without mixing them.
+    if (result.files.size() > 1 && !result.unionAll) {
+      return UsageError("--removed with several inputs needs --union");
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<uint64_t> ParseSize(const std::string& text) {
@@ -156,188 +413,12 @@ std::optional<uint64_t> ParseSize(const std::string& text) {
 }
 
 CliArguments ParseArguments(const std::vector<std::string>& args) {
-  CliArguments result;
-  DedupChoices& choices = result.choices;
-  bool outputGiven = false, removedGiven = false, repeated = false, unique = false;
-  bool onlyFiles = false;
-  // False when an output was named already.
-  auto nameOutput = [&](const std::string& path) {
-    if (outputGiven) return false;
-    result.outputPath = NamesStandardOutput(path) ? std::string("-") : path;
-    outputGiven = true;
-    return true;
-  };
-  auto set = [&](Flag flag) {
-    switch (flag) {
-      case Flag::Quiet:
-        result.quiet = true;
-        break;
-      case Flag::Union:
-        result.unionAll = true;
-        break;
-      case Flag::IgnoreCase:
-        choices.matching.ignoreCase = true;
-        break;
-      case Flag::Trim:
-        choices.matching.trim = true;
-        break;
-      case Flag::FoldWidth:
-        choices.matching.foldWidth = true;
-        break;
-      case Flag::SkipEmpty:
-        choices.matching.skipEmpty = true;
-        break;
-      case Flag::Count:
-        choices.counts = true;
-        break;
-      case Flag::Repeated:
-        repeated = true;
-        choices.filter = GroupFilter::Repeated;
-        break;
-      case Flag::Unique:
-        unique = true;
-        choices.filter = GroupFilter::Unique;
-        break;
-      case Flag::Stats:
-        choices.stats = true;
-        break;
-    }
-  };
+  Reading r;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-      result.files.push_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "-h" || arg == "--help") {
-      result.action = CliArguments::Action::Help;
-      return result;
-    } else if (arg == "-V" || arg == "--version") {
-      result.action = CliArguments::Action::Version;
-      return result;
-    } else if (const FlagName* flag = FlagNamed(arg)) {
-      set(flag->flag);
-    } else if (IsOption(arg, "--mode")) {
-      std::string value;
-      if (!TakeValue(args, i, "--mode", value)) return UsageError("--mode needs 1 or 2");
-      if (value != "1" && value != "2") return UsageError("--mode is 1 or 2, not \"%s\"", value);
-      result.mode = value[0] - '0';
-    } else if (IsOption(arg, "--order")) {
-      std::string value;
-      if (!TakeValue(args, i, "--order", value))
-        return UsageError("--order needs sorted, first, last or count");
-      const auto order = Spelled(value, kOrders, false);
-      if (!order) return UsageError("--order is sorted, first, last or count, not \"%s\"", value);
-      choices.order = *order;
-    } else if (IsOption(arg, "--encoding")) {
-      std::string value;
-      if (!TakeValue(args, i, "--encoding", value))
-        return UsageError("--encoding needs auto, utf-8, gbk, utf-16le, utf-16be or bytes");
-      const auto encoding = Spelled(value, kEncodings, true);
-      if (!encoding) {
-        return UsageError("--encoding is auto, utf-8, gbk, utf-16le, utf-16be or bytes, not \"%s\"",
-                          value);
-      }
-      choices.matching.encoding = *encoding;
-    } else if (IsOption(arg, "--removed")) {
-      std::string value;
-      if (!TakeValue(args, i, "--removed", value) || value.empty())
-        return UsageError("%s needs a file name", "--removed");
-      if (removedGiven) return UsageError("only one --removed file can be named");
-      if (NamesStandardOutput(value))
-        return UsageError("--removed needs a file: standard output is the output's");
-      choices.removedPath = value;
-      removedGiven = true;
-    } else if (IsOption(arg, "--except") || IsOption(arg, "--intersect")) {
-      const bool intersect = arg.starts_with("--intersect");
-      const char* name = intersect ? "--intersect" : "--except";
-      std::string value;
-      if (!TakeValue(args, i, name, value) || value.empty())
-        return UsageError("%s needs a file name", name);
-      choices.lists.push_back({value, intersect});
-    } else if (IsOption(arg, "--line-ends")) {
-      std::string value;
-      if (!TakeValue(args, i, "--line-ends", value))
-        return UsageError("--line-ends needs auto, crlf or lf");
-      if (value == "auto") {
-        result.lineEnds = LineEndRule::Auto;
-      } else if (value == "crlf") {
-        result.lineEnds = LineEndRule::CrLf;
-      } else if (value == "lf") {
-        result.lineEnds = LineEndRule::Lf;
-      } else {
-        return UsageError("--line-ends is auto, crlf or lf, not \"%s\"", value);
-      }
-    } else if (IsOption(arg, "--memory")) {
-      std::string value;
-      if (!TakeValue(args, i, "--memory", value)) return UsageError("--memory needs a size");
-      const auto size = ParseSize(value);
-      if (!size) return UsageError("--memory is a size such as 512M or 4G, not \"%s\"", value);
-      result.memory = *size;
-    } else if (IsOption(arg, "--temp-dir")) {
-      std::string value;
-      if (!TakeValue(args, i, "--temp-dir", value) || value.empty()) {
-        return UsageError("--temp-dir needs a folder");
-      }
-      result.tempDir = value;
-    } else if (arg == "-o" || IsOption(arg, "--output")) {
-      std::string value;
-      if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) {
-        return UsageError("%s needs a file name", arg.substr(0, arg.find('=')));
-      }
-      if (!nameOutput(value)) return UsageError("only one output can be named");
-    } else if (arg[1] != '-') {
-      // Short options together, as sort and uniq take them: -qo OUT, -qoOUT, -ic, -qV.
-      for (size_t j = 1; j < arg.size(); ++j) {
-        const char letter = arg[j];
-        if (const FlagName* flag = FlagLettered(letter)) {
-          set(flag->flag);
-        } else if (letter == 'h' || letter == 'V') {
-          result.action =
-              letter == 'h' ? CliArguments::Action::Help : CliArguments::Action::Version;
-          return result;
-        } else if (letter == 'o') {
-          // The rest of the word is the file name, else the next word.
-          std::string value = arg.substr(j + 1);
-          if (value.empty() && i + 1 < args.size()) value = args[++i];
-          if (value.empty()) return UsageError("%s needs a file name", "-o");
-          if (!nameOutput(value)) return UsageError("only one output can be named");
-          break;
-        } else {
-          return UsageError("unknown option %s", std::string("-") + letter);
-        }
-      }
-    } else {
-      return UsageError("unknown option %s", arg);
-    }
+    if (Verdict ended = ParseOneArgument(args, i, r)) return std::move(*ended);
   }
-  if (result.files.empty()) return UsageError("no input file named");
-  if (result.unionAll && !outputGiven) return UsageError("--union needs -o OUTPUT");
-  const auto standardLists = std::count_if(choices.lists.begin(), choices.lists.end(),
-                                           [](const OtherList& l) { return l.path == "-"; });
-  if (std::count(result.files.begin(), result.files.end(), "-") + standardLists > 1) {
-    return UsageError("standard input (-) can be named once");
-  }
-  // Each input's run reads the lists again; standard input can be read once.
-  if (standardLists > 0 && result.files.size() > 1 && !result.unionAll) {
-    return UsageError(
-        "standard input (-) as a list of --except or --intersect with several "
-        "inputs needs --union");
-  }
-  if (outputGiven && result.files.size() > 1 && !result.unionAll) {
-    return UsageError("-o names the output of a single input, and %s were named",
-                      std::to_string(result.files.size()));
-  }
-  if (repeated && unique) {
-    return UsageError("-d (--repeated) and -u (--unique) exclude each other");
-  }
-  if (removedGiven) {
-    // One file cannot hold the removed copies of separate runs without mixing them.
-    if (result.files.size() > 1 && !result.unionAll) {
-      return UsageError("--removed with several inputs needs --union");
-    }
-  }
-  return result;
+  if (Verdict refused = CheckOptionsTogether(r)) return std::move(*refused);
+  return std::move(r.result);
 }
 
 std::string HelpText(const Translate& translate) {
