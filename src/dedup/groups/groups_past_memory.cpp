@@ -67,6 +67,27 @@ struct RunLine {
   std::string text;
 };
 
+// A run of lines in the input's order, as the removed lines are kept: each
+// line's place as how many lines on from the one before, then its bytes.
+class RemovedRun {
+ public:
+  RemovedRun(ScratchSpace& space, size_t block) : writer_(space, block) {}
+  void Put(uint64_t pos, std::string_view text) {
+    writer_.PutNumber(pos - last_);
+    last_ = pos;
+    writer_.PutText(text);
+  }
+  // The run's places, its last block written.
+  std::vector<Extent> End() {
+    writer_.Flush();
+    return writer_.Extents();
+  }
+
+ private:
+  RecordWriter writer_;
+  uint64_t last_ = 0;
+};
+
 // Whether line a is written after line b in the output's order.
 bool WrittenAfter(OutputOrder order, uint64_t aPos, uint64_t aCopies, std::string_view aText,
                   uint64_t bPos, uint64_t bCopies, std::string_view bText) {
@@ -105,104 +126,20 @@ class PastMemory {
     engine_.threads = std::max(1u, threads / workers_);
   }
 
-  void Go(const PastMemorySource& source) {
-    const std::string folder = job_.options.tempFolder.empty()
-                                   ? SplitPath(outcome_.outputPath).folder
-                                   : job_.options.tempFolder;
-    auto scratch = job_.files.CreateScratch(folder, outcome_.error);
-    if (!scratch) return WriteFailed(job_, outcome_);
-    auto runs = job_.files.CreateScratch(folder, outcome_.error);
-    if (!runs) return WriteFailed(job_, outcome_);
-    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch), scratchLock_);
-    runs_ = std::make_unique<ScratchSpace>(std::move(runs), scratchLock_);
+  // The lines dealt into pieces on scratch space, each piece grouped to
+  // runs, and the runs merged into the output and the removed lines' file.
+  void GroupAndWrite(const PastMemorySource& source) {
+    if (!OpenScratch()) return WriteFailed(job_, outcome_);
+    const size_t count = PlanPieces(source);
+    Deal deal(count, *runs_, block_);
+    deal.seed = Seed(0);
+    if (!DealLines(source, deal)) return;
+    if (source.others && !DealListKeys(source, deal)) return;
+    if (keepRemoved_) removedRuns_.push_back(deal.dropped.End());
 
-    // Each piece about an eighth of a worker's part of the budget: grouped, a
-    // piece of lines that never repeat takes about four times its bytes (its
-    // keys, its written copies, their table and their order), and that still
-    // fits its share.
-    const uint64_t wanted = source.bytes == 0
-                                ? kPiecesWhenUnknown
-                                : (source.bytes * 8 * workers_ + budget_ - 1) / budget_;
-    const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
-    // The other lists' keys go to pieces of their own, beside the inputs'.
-    const size_t writing = source.others ? 2 * count : count;
-    block_ =
-        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (writing + 1), 64, kLargestBlock));
-    std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
-    RecordWriter dropped(*runs_, block_);
-    std::vector<uint64_t> last(count, 0);
-    uint64_t droppedLast = 0;
-    const uint64_t seed = Seed(0);
-    FoundInputs found;
-    InputSides sides;
-    std::optional<FoldEncoding> firstFold;
-    const bool read = source.read(
-        [&](std::string_view text, FoldEncoding fold) {
-          const uint64_t pos = lines_++;
-          (OnGbkSide(fold) ? sides.gbk : sides.other) = true;
-          if (!firstFold) firstFold = fold;
-          if (fold != *firstFold) placesInRuns_ = true;
-          const std::string_view key = keys_.Key(text, fold, 0);
-          if (keys_.SkipEmpty() && key.empty()) {
-            ++emptyDropped_;
-            if (!keepRemoved_) return;
-            dropped.PutNumber(pos - droppedLast);
-            droppedLast = pos;
-            dropped.PutText(text);
-            return;
-          }
-          const size_t p = PieceOf(key, seed, count);
-          PutLine(writers[p], pos - last[p], text, fold);
-          last[p] = pos;
-        },
-        found);
-    if (!read) return;
-    found.sides = sides;
-    found.sides.inForm = IsUtf16(found.encoding);
-    sortEnd_ = found.ends.cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
-    // The pieces' places kept, their writers' blocks given back before any
-    // piece is grouped.
-    std::vector<Piece> pieces(count);
-    for (size_t p = 0; p < count; ++p) {
-      writers[p].Flush();
-      pieces[p].lines = writers[p].Extents();
-      pieces[p].bytes = writers[p].Bytes();
-    }
-    writers = {};
-    if (source.others) {
-      std::vector<RecordWriter> listWriters(count, RecordWriter(*pieces_, block_));
-      const bool keys = source.others(found, [&](uint32_t list, bool gbk, std::string_view key) {
-        const size_t p = PieceOf(key, seed, count);
-        listWriters[p].PutNumber(uint64_t{list} << 1 | gbk);
-        listWriters[p].PutText(key);
-      });
-      if (!keys) return;
-      for (size_t p = 0; p < count; ++p) {
-        listWriters[p].Flush();
-        pieces[p].others = listWriters[p].Extents();
-      }
-      listCounts_.assign(choices_.lists.size(), 0);
-    }
-    if (keepRemoved_) {
-      dropped.Flush();
-      removedRuns_.push_back(dropped.Extents());
-    }
-
-    GroupAll(pieces);
+    GroupAll(deal.pieces);
     FillStats();
-
-    OutputStage stage(job_, found.like, found.encoding, found.ends.written, outcome_);
-    OutputFile* removed = nullptr;
-    if (!BeginOutput(stage, lines_, written_, choices_.removedPath, removed)) return;
-    if (stage.AskMode() != 0) {
-      Merge(writtenRuns_, true, [&](const RunLine& line) {
-        AppendWritten(stage, choices_.counts, line.copies, line.text);
-      });
-    }
-    if (removed) {
-      Merge(removedRuns_, false, [&](const RunLine& line) { removed->AppendLine(line.text); });
-    }
-    stage.Finish();
+    WriteOutputs(deal.found);
   }
 
  private:
@@ -326,6 +263,126 @@ class PastMemory {
     std::vector<Piece> dealt_;
     bool lines_ = false;
   };
+
+  // The lines and the other lists' keys as they are dealt into pieces.
+  struct Deal {
+    Deal(size_t pieceCount, ScratchSpace& runs, size_t block)
+        : count(pieceCount), pieces(pieceCount), dropped(runs, block) {}
+    size_t count;
+    uint64_t seed = 0;
+    std::vector<Piece> pieces;
+    RemovedRun dropped;  // the empty lines skipped, when the removed lines are kept
+    FoundInputs found;
+  };
+
+  // The scratch files of the pieces and of the runs, in the temporary folder
+  // or else the output's; false when one cannot be made (said in outcome_).
+  bool OpenScratch() {
+    const std::string folder = job_.options.tempFolder.empty()
+                                   ? SplitPath(outcome_.outputPath).folder
+                                   : job_.options.tempFolder;
+    auto scratch = job_.files.CreateScratch(folder, outcome_.error);
+    if (!scratch) return false;
+    auto runs = job_.files.CreateScratch(folder, outcome_.error);
+    if (!runs) return false;
+    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch), scratchLock_);
+    runs_ = std::make_unique<ScratchSpace>(std::move(runs), scratchLock_);
+    return true;
+  }
+
+  // How many pieces the lines are dealt into, block_ set to the bytes each
+  // of their writers holds.
+  size_t PlanPieces(const PastMemorySource& source) {
+    // Each piece about an eighth of a worker's part of the budget: grouped, a
+    // piece of lines that never repeat takes about four times its bytes (its
+    // keys, its written copies, their table and their order), and that still
+    // fits its share.
+    const uint64_t wanted = source.bytes == 0
+                                ? kPiecesWhenUnknown
+                                : (source.bytes * 8 * workers_ + budget_ - 1) / budget_;
+    const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
+    // The other lists' keys go to pieces of their own, beside the inputs'.
+    const size_t writing = source.others ? 2 * count : count;
+    block_ =
+        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (writing + 1), 64, kLargestBlock));
+    return count;
+  }
+
+  // The inputs' lines read and dealt into the pieces by their keys, the
+  // empty ones skipped to deal.dropped; deal.found filled. False when the
+  // reading failed.
+  bool DealLines(const PastMemorySource& source, Deal& deal) {
+    const size_t count = deal.count;
+    const uint64_t seed = deal.seed;
+    std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
+    std::vector<uint64_t> last(count, 0);
+    InputSides sides;
+    std::optional<FoldEncoding> firstFold;
+    const bool read = source.read(
+        [&](std::string_view text, FoldEncoding fold) {
+          const uint64_t pos = lines_++;
+          (OnGbkSide(fold) ? sides.gbk : sides.other) = true;
+          if (!firstFold) firstFold = fold;
+          if (fold != *firstFold) placesInRuns_ = true;
+          const std::string_view key = keys_.Key(text, fold, 0);
+          if (keys_.SkipEmpty() && key.empty()) {
+            ++emptyDropped_;
+            if (keepRemoved_) deal.dropped.Put(pos, text);
+            return;
+          }
+          const size_t p = PieceOf(key, seed, count);
+          PutLine(writers[p], pos - last[p], text, fold);
+          last[p] = pos;
+        },
+        deal.found);
+    if (!read) return false;
+    deal.found.sides = sides;
+    deal.found.sides.inForm = IsUtf16(deal.found.encoding);
+    sortEnd_ = deal.found.ends.cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
+    // The pieces' places kept, their writers' blocks given back before any
+    // piece is grouped.
+    for (size_t p = 0; p < count; ++p) {
+      writers[p].Flush();
+      deal.pieces[p].lines = writers[p].Extents();
+      deal.pieces[p].bytes = writers[p].Bytes();
+    }
+    return true;
+  }
+
+  // The other lists' keys dealt into pieces of their own beside the lines'
+  // pieces, by the same hash. False when the reading failed.
+  bool DealListKeys(const PastMemorySource& source, Deal& deal) {
+    std::vector<RecordWriter> listWriters(deal.count, RecordWriter(*pieces_, block_));
+    const bool keys = source.others(deal.found, [&](uint32_t list, bool gbk, std::string_view key) {
+      const size_t p = PieceOf(key, deal.seed, deal.count);
+      listWriters[p].PutNumber(uint64_t{list} << 1 | gbk);
+      listWriters[p].PutText(key);
+    });
+    if (!keys) return false;
+    for (size_t p = 0; p < deal.count; ++p) {
+      listWriters[p].Flush();
+      deal.pieces[p].others = listWriters[p].Extents();
+    }
+    listCounts_.assign(choices_.lists.size(), 0);
+    return true;
+  }
+
+  // The output from a merge of the written runs, and the removed lines'
+  // file, when one is asked for, from a merge of the removed runs.
+  void WriteOutputs(const FoundInputs& found) {
+    OutputStage stage(job_, found.like, found.encoding, found.ends.written, outcome_);
+    OutputFile* removed = nullptr;
+    if (!BeginOutput(stage, lines_, written_, choices_.removedPath, removed)) return;
+    if (stage.AskMode() != 0) {
+      Merge(writtenRuns_, true, [&](const RunLine& line) {
+        AppendWritten(stage, choices_.counts, line.copies, line.text);
+      });
+    }
+    if (removed) {
+      Merge(removedRuns_, false, [&](const RunLine& line) { removed->AppendLine(line.text); });
+    }
+    stage.Finish();
+  }
 
   // Calls each(a, b, bytes) for every record of a stream in order: two
   // numbers, then lengthOf(b) bytes, read in place. The bytes are a view into
@@ -967,7 +1024,7 @@ class PastMemory {
 void GroupPastMemory(const PastMemorySource& source, uint64_t budget, const Job& job,
                      DedupOutcome& outcome) {
   try {
-    PastMemory(budget, job, outcome).Go(source);
+    PastMemory(budget, job, outcome).GroupAndWrite(source);
   } catch (const ScratchFailure& failure) {
     outcome.error = failure.what();
     WriteFailed(job, outcome);
