@@ -67,6 +67,27 @@ struct RunLine {
   std::string text;
 };
 
+// A run of lines in the input's order, as the removed lines are kept: each
+// line's place as how many lines on from the one before, then its bytes.
+class RemovedRun {
+ public:
+  RemovedRun(ScratchSpace& space, size_t block) : writer_(space, block) {}
+  void Put(uint64_t pos, std::string_view text) {
+    writer_.PutNumber(pos - last_);
+    last_ = pos;
+    writer_.PutText(text);
+  }
+  // The run's places, its last block written.
+  std::vector<Extent> End() {
+    writer_.Flush();
+    return writer_.Extents();
+  }
+
+ private:
+  RecordWriter writer_;
+  uint64_t last_ = 0;
+};
+
 // Whether line a is written after line b in the output's order.
 bool WrittenAfter(OutputOrder order, uint64_t aPos, uint64_t aCopies, std::string_view aText,
                   uint64_t bPos, uint64_t bCopies, std::string_view bText) {
@@ -105,104 +126,20 @@ class PastMemory {
     engine_.threads = std::max(1u, threads / workers_);
   }
 
-  void Go(const PastMemorySource& source) {
-    const std::string folder = job_.options.tempFolder.empty()
-                                   ? SplitPath(outcome_.outputPath).folder
-                                   : job_.options.tempFolder;
-    auto scratch = job_.files.CreateScratch(folder, outcome_.error);
-    if (!scratch) return WriteFailed(job_, outcome_);
-    auto runs = job_.files.CreateScratch(folder, outcome_.error);
-    if (!runs) return WriteFailed(job_, outcome_);
-    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch), scratchLock_);
-    runs_ = std::make_unique<ScratchSpace>(std::move(runs), scratchLock_);
+  // The lines dealt into pieces on scratch space, each piece grouped to
+  // runs, and the runs merged into the output and the removed lines' file.
+  void GroupAndWrite(const PastMemorySource& source) {
+    if (!OpenScratch()) return WriteFailed(job_, outcome_);
+    const size_t count = PlanPieces(source);
+    Deal deal(count, *runs_, block_);
+    deal.seed = Seed(0);
+    if (!DealLines(source, deal)) return;
+    if (source.others && !DealListKeys(source, deal)) return;
+    if (keepRemoved_) removedRuns_.push_back(deal.dropped.End());
 
-    // Each piece about an eighth of a worker's part of the budget: grouped, a
-    // piece of lines that never repeat takes about four times its bytes (its
-    // keys, its written copies, their table and their order), and that still
-    // fits its share.
-    const uint64_t wanted = source.bytes == 0
-                                ? kPiecesWhenUnknown
-                                : (source.bytes * 8 * workers_ + budget_ - 1) / budget_;
-    const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
-    // The other lists' keys go to pieces of their own, beside the inputs'.
-    const size_t writing = source.others ? 2 * count : count;
-    block_ =
-        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (writing + 1), 64, kLargestBlock));
-    std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
-    RecordWriter dropped(*runs_, block_);
-    std::vector<uint64_t> last(count, 0);
-    uint64_t droppedLast = 0;
-    const uint64_t seed = Seed(0);
-    FoundInputs found;
-    InputSides sides;
-    std::optional<FoldEncoding> firstFold;
-    const bool read = source.read(
-        [&](std::string_view text, FoldEncoding fold) {
-          const uint64_t pos = lines_++;
-          (OnGbkSide(fold) ? sides.gbk : sides.other) = true;
-          if (!firstFold) firstFold = fold;
-          if (fold != *firstFold) placesInRuns_ = true;
-          const std::string_view key = keys_.Key(text, fold, 0);
-          if (keys_.SkipEmpty() && key.empty()) {
-            ++emptyDropped_;
-            if (!keepRemoved_) return;
-            dropped.PutNumber(pos - droppedLast);
-            droppedLast = pos;
-            dropped.PutText(text);
-            return;
-          }
-          const size_t p = PieceOf(key, seed, count);
-          PutLine(writers[p], pos - last[p], text, fold);
-          last[p] = pos;
-        },
-        found);
-    if (!read) return;
-    found.sides = sides;
-    found.sides.inForm = IsUtf16(found.encoding);
-    sortEnd_ = found.ends.cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
-    // The pieces' places kept, their writers' blocks given back before any
-    // piece is grouped.
-    std::vector<Piece> pieces(count);
-    for (size_t p = 0; p < count; ++p) {
-      writers[p].Flush();
-      pieces[p].lines = writers[p].Extents();
-      pieces[p].bytes = writers[p].Bytes();
-    }
-    writers = {};
-    if (source.others) {
-      std::vector<RecordWriter> listWriters(count, RecordWriter(*pieces_, block_));
-      const bool keys = source.others(found, [&](uint32_t list, bool gbk, std::string_view key) {
-        const size_t p = PieceOf(key, seed, count);
-        listWriters[p].PutNumber(uint64_t{list} << 1 | gbk);
-        listWriters[p].PutText(key);
-      });
-      if (!keys) return;
-      for (size_t p = 0; p < count; ++p) {
-        listWriters[p].Flush();
-        pieces[p].others = listWriters[p].Extents();
-      }
-      listCounts_.assign(choices_.lists.size(), 0);
-    }
-    if (keepRemoved_) {
-      dropped.Flush();
-      removedRuns_.push_back(dropped.Extents());
-    }
-
-    GroupAll(pieces);
+    GroupAll(deal.pieces);
     FillStats();
-
-    OutputStage stage(job_, found.like, found.encoding, found.ends.written, outcome_);
-    OutputFile* removed = nullptr;
-    if (!BeginOutput(stage, lines_, written_, choices_.removedPath, removed)) return;
-    if (stage.AskMode() != 0) {
-      Merge(writtenRuns_, true, [&](const RunLine& line) {
-        AppendWritten(stage, choices_.counts, line.copies, line.text);
-      });
-    }
-    if (removed) {
-      Merge(removedRuns_, false, [&](const RunLine& line) { removed->AppendLine(line.text); });
-    }
-    stage.Finish();
+    WriteOutputs(deal.found);
   }
 
  private:
@@ -235,6 +172,15 @@ class PastMemory {
     std::string largestLine;
     std::vector<uint64_t> listCounts;
     PieceRuns* runs = nullptr;  // those of the piece it groups
+
+    // The memory its grouping holds (with a table).
+    uint64_t Holds() const {
+      return table->Bytes() + firstAt.capacity() * sizeof(uint64_t) + gbkGroup.capacity() / 8 +
+             written.capacity() * sizeof(Written) + copies.capacity();
+    }
+    std::string_view TextOf(const Written& line) const {
+      return std::string_view(copies).substr(line.at, line.length);
+    }
   };
 
   // Lines and other lists' keys on scratch space that share a piece.
@@ -326,6 +272,126 @@ class PastMemory {
     std::vector<Piece> dealt_;
     bool lines_ = false;
   };
+
+  // The lines and the other lists' keys as they are dealt into pieces.
+  struct Deal {
+    Deal(size_t pieceCount, ScratchSpace& runs, size_t block)
+        : count(pieceCount), pieces(pieceCount), dropped(runs, block) {}
+    size_t count;
+    uint64_t seed = 0;
+    std::vector<Piece> pieces;
+    RemovedRun dropped;  // the empty lines skipped, when the removed lines are kept
+    FoundInputs found;
+  };
+
+  // The scratch files of the pieces and of the runs, in the temporary folder
+  // or else the output's; false when one cannot be made (said in outcome_).
+  bool OpenScratch() {
+    const std::string folder = job_.options.tempFolder.empty()
+                                   ? SplitPath(outcome_.outputPath).folder
+                                   : job_.options.tempFolder;
+    auto scratch = job_.files.CreateScratch(folder, outcome_.error);
+    if (!scratch) return false;
+    auto runs = job_.files.CreateScratch(folder, outcome_.error);
+    if (!runs) return false;
+    pieces_ = std::make_unique<ScratchSpace>(std::move(scratch), scratchLock_);
+    runs_ = std::make_unique<ScratchSpace>(std::move(runs), scratchLock_);
+    return true;
+  }
+
+  // How many pieces the lines are dealt into, block_ set to the bytes each
+  // of their writers holds.
+  size_t PlanPieces(const PastMemorySource& source) {
+    // Each piece about an eighth of a worker's part of the budget: grouped, a
+    // piece of lines that never repeat takes about four times its bytes (its
+    // keys, its written copies, their table and their order), and that still
+    // fits its share.
+    const uint64_t wanted = source.bytes == 0
+                                ? kPiecesWhenUnknown
+                                : (source.bytes * 8 * workers_ + budget_ - 1) / budget_;
+    const size_t count = static_cast<size_t>(std::clamp<uint64_t>(wanted, 2, kMostPieces));
+    // The other lists' keys go to pieces of their own, beside the inputs'.
+    const size_t writing = source.others ? 2 * count : count;
+    block_ =
+        static_cast<size_t>(std::clamp<uint64_t>(budget_ / 4 / (writing + 1), 64, kLargestBlock));
+    return count;
+  }
+
+  // The inputs' lines read and dealt into the pieces by their keys, the
+  // empty ones skipped to deal.dropped; deal.found filled. False when the
+  // reading failed.
+  bool DealLines(const PastMemorySource& source, Deal& deal) {
+    const size_t count = deal.count;
+    const uint64_t seed = deal.seed;
+    std::vector<RecordWriter> writers(count, RecordWriter(*pieces_, block_));
+    std::vector<uint64_t> last(count, 0);
+    InputSides sides;
+    std::optional<FoldEncoding> firstFold;
+    const bool read = source.read(
+        [&](std::string_view text, FoldEncoding fold) {
+          const uint64_t pos = lines_++;
+          (OnGbkSide(fold) ? sides.gbk : sides.other) = true;
+          if (!firstFold) firstFold = fold;
+          if (fold != *firstFold) placesInRuns_ = true;
+          const std::string_view key = keys_.Key(text, fold, 0);
+          if (keys_.SkipEmpty() && key.empty()) {
+            ++emptyDropped_;
+            if (keepRemoved_) deal.dropped.Put(pos, text);
+            return;
+          }
+          const size_t p = PieceOf(key, seed, count);
+          PutLine(writers[p], pos - last[p], text, fold);
+          last[p] = pos;
+        },
+        deal.found);
+    if (!read) return false;
+    deal.found.sides = sides;
+    deal.found.sides.inForm = IsUtf16(deal.found.encoding);
+    sortEnd_ = deal.found.ends.cut == LineEnd::CrLf ? LineEnd::CrLf : LineEnd::Lf;
+    // The pieces' places kept, their writers' blocks given back before any
+    // piece is grouped.
+    for (size_t p = 0; p < count; ++p) {
+      writers[p].Flush();
+      deal.pieces[p].lines = writers[p].Extents();
+      deal.pieces[p].bytes = writers[p].Bytes();
+    }
+    return true;
+  }
+
+  // The other lists' keys dealt into pieces of their own beside the lines'
+  // pieces, by the same hash. False when the reading failed.
+  bool DealListKeys(const PastMemorySource& source, Deal& deal) {
+    std::vector<RecordWriter> listWriters(deal.count, RecordWriter(*pieces_, block_));
+    const bool keys = source.others(deal.found, [&](uint32_t list, bool gbk, std::string_view key) {
+      const size_t p = PieceOf(key, deal.seed, deal.count);
+      listWriters[p].PutNumber(uint64_t{list} << 1 | gbk);
+      listWriters[p].PutText(key);
+    });
+    if (!keys) return false;
+    for (size_t p = 0; p < deal.count; ++p) {
+      listWriters[p].Flush();
+      deal.pieces[p].others = listWriters[p].Extents();
+    }
+    listCounts_.assign(choices_.lists.size(), 0);
+    return true;
+  }
+
+  // The output from a merge of the written runs, and the removed lines'
+  // file, when one is asked for, from a merge of the removed runs.
+  void WriteOutputs(const FoundInputs& found) {
+    OutputStage stage(job_, found.like, found.encoding, found.ends.written, outcome_);
+    OutputFile* removed = nullptr;
+    if (!BeginOutput(stage, lines_, written_, choices_.removedPath, removed)) return;
+    if (stage.AskMode() != 0) {
+      Merge(writtenRuns_, true, [&](const RunLine& line) {
+        AppendWritten(stage, choices_.counts, line.copies, line.text);
+      });
+    }
+    if (removed) {
+      Merge(removedRuns_, false, [&](const RunLine& line) { removed->AppendLine(line.text); });
+    }
+    stage.Finish();
+  }
 
   // Calls each(a, b, bytes) for every record of a stream in order: two
   // numbers, then lengthOf(b) bytes, read in place. The bytes are a view into
@@ -494,10 +560,7 @@ class PastMemory {
   // The worker's memory ready for a piece: what its last piece left, emptied,
   // unless that is so much that it would leave the piece too little room.
   void Begin(Worker& w) {
-    const uint64_t kept = w.table ? w.table->Bytes() + w.firstAt.capacity() * sizeof(uint64_t) +
-                                        w.gbkGroup.capacity() / 8 +
-                                        w.written.capacity() * sizeof(Written) + w.copies.capacity()
-                                  : 0;
+    const uint64_t kept = w.table ? w.Holds() : 0;
     if (!w.table || kept > share_ / 4 * 3) {
       Release(w);
       w.table = std::make_unique<GroupTable>(nullptr, true);
@@ -519,6 +582,46 @@ class PastMemory {
     std::string().swap(w.copies);
   }
 
+  // What the grouping of one piece holds from its first reading to its run.
+  struct PieceGrouping {
+    PieceGrouping(Worker& worker, Piece dealt, const DedupChoices& choices, LineEnd sortEnd,
+                  ScratchSpace& runs, size_t block)
+        : w(worker),
+          piece(std::move(dealt)),
+          table(*worker.table),
+          keepLast(choices.order == OutputOrder::Last),
+          oneReading(!keepLast),
+          byText(choices.order == OutputOrder::Sorted || choices.order == OutputOrder::Count),
+          end(LineEndBytes(sortEnd)),
+          beside(byText ? kNumberBytes + 1 + end.size() : 0),
+          removed(runs, block) {}
+    Worker& w;
+    Piece piece;
+    GroupTable& table;  // the worker's
+    bool keepLast;
+    // With the first copies written, one reading does: a later copy is
+    // removed when it is read, a first copy kept aside until the filter and
+    // the other lists have said whether its group is written.
+    bool oneReading;
+    bool byText;
+    // The written lines' bytes lie one after the other in w.copies; when
+    // they are sorted by their bytes, each followed by a NUL, its number and
+    // a line end (beside bytes in all), so that the engine sorts them where
+    // they stand.
+    std::string_view end;
+    size_t beside;
+    RemovedRun removed;
+    // Under last, the bytes of the groups' last copies so far: the second
+    // reading's written copies.
+    uint64_t lastBytes = 0;
+    uint64_t most = 0;               // the most memory the grouping held
+    uint64_t readBytes = 0;          // of the lines the first reading met
+    std::optional<Dealing> dealing;  // once the table takes no new key
+    // The largest group, and whether it is larger than the worker's so far.
+    uint32_t largest = 0;
+    bool newLargest = false;
+  };
+
   // The groups of one piece: a first reading counts them, a second sends
   // each line to the written run or the removed one. When its groups would
   // pass their share of the budget, the table takes no new key: the lines of
@@ -526,144 +629,173 @@ class PastMemory {
   // sub-pieces, which it answers, to be grouped in turn.
   std::vector<Piece> GroupPiece(Worker& w, Piece piece) {
     Begin(w);
-    GroupTable& table = *w.table;
-    std::vector<uint64_t>& firstAt = w.firstAt;
-    const bool keepLast = choices_.order == OutputOrder::Last;
-    // Each group's side, that of its written copy, for the other lists.
-    std::vector<bool>& gbkGroup = w.gbkGroup;
-    // With the first copies written, one reading does: a later copy is
-    // removed when it is read, a first copy kept aside until the filter and
-    // the other lists have said whether its group is written.
-    const bool oneReading = !keepLast;
-    const bool byText =
-        choices_.order == OutputOrder::Sorted || choices_.order == OutputOrder::Count;
-    std::vector<Written>& written = w.written;
-    // The written lines' bytes, one after the other; when they are sorted by
-    // their bytes, each followed by a NUL, its number and a line end, so that
-    // the engine sorts them where they stand.
-    std::string& copies = w.copies;
-    const std::string_view end = LineEndBytes(sortEnd_);
-    const size_t beside = byText ? kNumberBytes + 1 + end.size() : 0;
-    auto keep = [&](const PieceLine& line, uint64_t copiesOf, uint32_t g) {
-      written.push_back({line.pos, copiesOf, copies.size(), line.text.size(), g, true});
-      copies += line.text;
-      if (byText) {
-        char number[kNumberBytes + 1] = {'\0'};
-        PutIndex(written.size() - 1, number + 1);
-        copies.append(number, sizeof(number));
-        copies += end;
-      }
-    };
-    auto textOf = [&copies](const Written& w) {
-      return std::string_view(copies).substr(w.at, w.length);
-    };
-    RecordWriter removed(*runs_, block_);
-    uint64_t removedLast = 0;
-    auto remove = [&](const PieceLine& line) {
-      if (!keepRemoved_) return;
-      removed.PutNumber(line.pos - removedLast);
-      removedLast = line.pos;
-      removed.PutText(line.text);
-    };
-    auto& groups = table.Groups();
-
-    // The memory the grouping holds, and the most it would hold with more
-    // groups whose keys and lines have these bytes: under last, the second
-    // reading's written copies (one to a group, of lastBytes in all) too.
-    uint64_t lastBytes = 0;
-    auto heldNow = [&] {
-      return table.Bytes() + firstAt.capacity() * sizeof(uint64_t) + gbkGroup.capacity() / 8 +
-             written.capacity() * sizeof(Written) + copies.capacity();
-    };
-    auto holding = [&](uint64_t more, uint64_t keyBytes, uint64_t textBytes) {
-      const uint64_t count = table.Count() + more;
-      uint64_t bytes = table.BytesAfter(more, keyBytes) +
-                       GrownBytes(firstAt.capacity(), count) * sizeof(uint64_t) +
-                       GrownBytes(gbkGroup.capacity(), count) / 8;
-      if (oneReading) {
-        return bytes + GrownBytes(written.capacity(), count) * sizeof(Written) +
-               GrownBytes(copies.capacity(), copies.size() + textBytes + more * beside);
-      }
-      return bytes + GrownBytes(written.capacity(), count) * sizeof(Written) +
-             GrownBytes(copies.capacity(), lastBytes + textBytes + count * beside);
-    };
-    uint64_t most = 0;
-    uint64_t readBytes = 0;
-    std::optional<Dealing> dealing;
-    // Whether the table takes new keys: once a batch would take its groups
-    // past the share, the table keeps those it has, with at least one, and
-    // the lines of new keys are dealt to sub-pieces.
-    auto before = [&](std::span<const Pending> batch) {
-      most = std::max(most, heldNow());
-      uint64_t keyBytes = 0, textBytes = 0;
-      for (const Pending& p : batch) {
-        keyBytes += p.key.size();
-        textBytes += p.line.text.size();
-      }
-      readBytes += textBytes + 2 * batch.size();
-      if (dealing || piece.depth >= kDeepest || table.Count() == 0 ||
-          holding(batch.size(), keyBytes, textBytes) <= share_) {
-        return;
-      }
-      // Near the share: only the batch's new keys make groups.
-      size_t fresh = 0;
-      keyBytes = 0;
-      if (oneReading) textBytes = 0;
-      for (size_t i = 0; i < batch.size(); ++i) {
-        const Pending& p = batch[i];
-        if (table.Lookup(p.key, p.hash) != GroupTable::kNone) continue;
-        bool again = false;
-        for (size_t j = 0; j < i && !again; ++j) again = batch[j].key == p.key;
-        if (again) continue;
-        ++fresh;
-        keyBytes += p.key.size();
-        if (oneReading) textBytes += p.line.text.size();
-      }
-      const uint64_t bytes = holding(fresh, keyBytes, textBytes);
-      if (fresh == 0 || bytes <= share_) return;
-      // Sub-pieces of about half the share each, if the rest of the piece
-      // brings new keys as its beginning did.
-      const double rest =
-          piece.bytes > readBytes ? static_cast<double>(piece.bytes - readBytes) : 0;
-      const double wanted = 2.0 * static_cast<double>(bytes) / static_cast<double>(share_) * rest /
-                            static_cast<double>(readBytes);
-      const size_t count = wanted >= kMostPieces
-                               ? kMostPieces
-                               : std::max<size_t>(2, static_cast<size_t>(wanted) + 1);
-      const size_t block = static_cast<size_t>(
-          std::clamp<uint64_t>(budget_ / 4 / workers_ / (count + 1), 64, kLargestBlock));
-      dealing.emplace(*pieces_, count, block, Seed(piece.depth + 1));
-    };
-    {
-      RecordReader reader(*pieces_, piece.lines, block_, oneReading);
-      ForEachGrouped(reader, table, w.keys, before, [&](const Pending& p) {
-        uint32_t g = GroupTable::kNone;
-        if (!dealing) {
-          g = table.Find(p.key, p.hash, p.line.pos, 0);
-        } else if ((g = table.Lookup(p.key, p.hash)) == GroupTable::kNone) {
-          return dealing->Line(p.line, p.key);
-        }
-        const PieceLine& line = p.line;
-        GroupTable::Group& group = groups[g];
-        const bool gbkLine = OnGbkSide(line.fold);
-        if (keepLast) {
-          group.at = line.pos;
-          // The group's length: that of its last copy so far.
-          lastBytes = lastBytes - group.length + line.text.size();
-          group.length = line.text.size();
-        }
-        if (keepLast && group.copies > 0) gbkGroup[g] = gbkLine;
-        if (group.copies++ == 0) {
-          firstAt.push_back(line.pos);
-          gbkGroup.push_back(gbkLine);
-          if (oneReading) keep(line, 0, g);
-        } else if (oneReading) {
-          remove(line);
-        }
-      });
+    PieceGrouping s(w, std::move(piece), choices_, sortEnd_, *runs_, block_);
+    CountCopies(s);
+    s.most = std::max(s.most, w.Holds());
+    FindLargest(s);
+    const auto& groups = s.table.Groups();
+    w.distinct += groups.size();
+    const std::vector<bool> held = HeldByLists(s.piece.others, s.table, w.gbkGroup, w.listCounts,
+                                               s.dealing ? &*s.dealing : nullptr);
+    std::vector<Piece> sub;
+    if (s.dealing) {
+      sub = s.dealing->Pieces(s.piece.depth + 1);
+      s.dealing.reset();  // its blocks go back before the sort
     }
-    most = std::max(most, heldNow());
-    // The largest group of the piece: the first to come of those with the most copies.
+    if (s.newLargest) {
+      w.largestCopies = groups[s.largest].copies;
+      w.largestAt = w.firstAt[s.largest];
+    }
+    if (s.oneReading) {
+      SetAsideKeptOut(s, held);
+    } else {
+      SendSecondReading(s, held);
+    }
+    if (keepRemoved_) w.runs->removed.push_back(s.removed.End());
+    if (job_.options.pieceGrouped) {
+      const std::lock_guard<std::mutex> told(lock_);
+      job_.options.pieceGrouped(s.piece.depth, groups.size(), s.most);
+    }
+    if (s.byText) {
+      // The groups are known: their table gives its memory to the sort.
+      w.table.reset();
+      std::vector<uint64_t>().swap(w.firstAt);
+      std::vector<bool>().swap(w.gbkGroup);
+    }
+    WriteRun(s);
+    // The sort's memory, and the written lines', go back before the next
+    // piece, which begins with fresh memory; other orders keep theirs.
+    if (s.byText) Release(w);
+    return sub;
+  }
+
+  // A first copy of group g laid in the worker's copies as a written line.
+  static void Keep(PieceGrouping& s, const PieceLine& line, uint64_t copiesOf, uint32_t g) {
+    std::vector<Written>& written = s.w.written;
+    std::string& copies = s.w.copies;
+    written.push_back({line.pos, copiesOf, copies.size(), line.text.size(), g, true});
+    copies += line.text;
+    if (s.byText) {
+      char number[kNumberBytes + 1] = {'\0'};
+      PutIndex(written.size() - 1, number + 1);
+      copies.append(number, sizeof(number));
+      copies += s.end;
+    }
+  }
+
+  void Remove(PieceGrouping& s, const PieceLine& line) const {
+    if (keepRemoved_) s.removed.Put(line.pos, line.text);
+  }
+
+  // The first reading: each line's group found, or made while the table
+  // takes new keys, else the line dealt to a sub-piece.
+  void CountCopies(PieceGrouping& s) {
+    RecordReader reader(*pieces_, s.piece.lines, block_, s.oneReading);
+    ForEachGrouped(
+        reader, s.table, s.w.keys, [&](std::span<const Pending> batch) { WatchShare(s, batch); },
+        [&](const Pending& p) { CountCopy(s, p); });
+  }
+
+  void CountCopy(PieceGrouping& s, const Pending& p) const {
+    GroupTable& table = s.table;
+    uint32_t g = GroupTable::kNone;
+    if (!s.dealing) {
+      g = table.Find(p.key, p.hash, p.line.pos, 0);
+    } else if ((g = table.Lookup(p.key, p.hash)) == GroupTable::kNone) {
+      return s.dealing->Line(p.line, p.key);
+    }
+    const PieceLine& line = p.line;
+    GroupTable::Group& group = table.Groups()[g];
+    std::vector<bool>& gbkGroup = s.w.gbkGroup;
+    const bool gbkLine = OnGbkSide(line.fold);
+    if (s.keepLast) {
+      group.at = line.pos;
+      // The group's length: that of its last copy so far.
+      s.lastBytes = s.lastBytes - group.length + line.text.size();
+      group.length = line.text.size();
+    }
+    if (s.keepLast && group.copies > 0) gbkGroup[g] = gbkLine;
+    if (group.copies++ == 0) {
+      s.w.firstAt.push_back(line.pos);
+      gbkGroup.push_back(gbkLine);
+      if (s.oneReading) Keep(s, line, 0, g);
+    } else if (s.oneReading) {
+      Remove(s, line);
+    }
+  }
+
+  // The most the grouping would hold with more groups whose keys and lines
+  // have these bytes: under last, the second reading's written copies (one
+  // to a group, of s.lastBytes in all) too.
+  static uint64_t Holding(const PieceGrouping& s, uint64_t more, uint64_t keyBytes,
+                          uint64_t textBytes) {
+    const Worker& w = s.w;
+    const uint64_t count = s.table.Count() + more;
+    uint64_t bytes = s.table.BytesAfter(more, keyBytes) +
+                     GrownBytes(w.firstAt.capacity(), count) * sizeof(uint64_t) +
+                     GrownBytes(w.gbkGroup.capacity(), count) / 8;
+    if (s.oneReading) {
+      return bytes + GrownBytes(w.written.capacity(), count) * sizeof(Written) +
+             GrownBytes(w.copies.capacity(), w.copies.size() + textBytes + more * s.beside);
+    }
+    return bytes + GrownBytes(w.written.capacity(), count) * sizeof(Written) +
+           GrownBytes(w.copies.capacity(), s.lastBytes + textBytes + count * s.beside);
+  }
+
+  // Whether the table takes new keys: once a batch would take its groups
+  // past the share, the table keeps those it has, with at least one, and
+  // the lines of new keys are dealt to sub-pieces.
+  void WatchShare(PieceGrouping& s, std::span<const Pending> batch) {
+    s.most = std::max(s.most, s.w.Holds());
+    uint64_t keyBytes = 0, textBytes = 0;
+    for (const Pending& p : batch) {
+      keyBytes += p.key.size();
+      textBytes += p.line.text.size();
+    }
+    s.readBytes += textBytes + 2 * batch.size();
+    if (s.dealing || s.piece.depth >= kDeepest || s.table.Count() == 0 ||
+        Holding(s, batch.size(), keyBytes, textBytes) <= share_) {
+      return;
+    }
+    // Near the share: only the batch's new keys make groups.
+    size_t fresh = 0;
+    keyBytes = 0;
+    if (s.oneReading) textBytes = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Pending& p = batch[i];
+      if (s.table.Lookup(p.key, p.hash) != GroupTable::kNone) continue;
+      bool again = false;
+      for (size_t j = 0; j < i && !again; ++j) again = batch[j].key == p.key;
+      if (again) continue;
+      ++fresh;
+      keyBytes += p.key.size();
+      if (s.oneReading) textBytes += p.line.text.size();
+    }
+    const uint64_t bytes = Holding(s, fresh, keyBytes, textBytes);
+    if (fresh == 0 || bytes <= share_) return;
+    BeginDealing(s, bytes);
+  }
+
+  // The sub-pieces the rest of the piece's new keys go to, for groups that
+  // would hold these bytes: of about half the share each, if the rest of the
+  // piece brings new keys as its beginning did.
+  void BeginDealing(PieceGrouping& s, uint64_t bytes) const {
+    const uint64_t total = s.piece.bytes, readBytes = s.readBytes;
+    const double rest = total > readBytes ? static_cast<double>(total - readBytes) : 0;
+    const double wanted = 2.0 * static_cast<double>(bytes) / static_cast<double>(share_) * rest /
+                          static_cast<double>(readBytes);
+    const size_t count =
+        wanted >= kMostPieces ? kMostPieces : std::max<size_t>(2, static_cast<size_t>(wanted) + 1);
+    const size_t block = static_cast<size_t>(
+        std::clamp<uint64_t>(budget_ / 4 / workers_ / (count + 1), 64, kLargestBlock));
+    s.dealing.emplace(*pieces_, count, block, Seed(s.piece.depth + 1));
+  }
+
+  // The largest group of the piece: the first to come of those with the most
+  // copies; and whether it passes the worker's largest so far.
+  static void FindLargest(PieceGrouping& s) {
+    const auto& groups = s.table.Groups();
+    const std::vector<uint64_t>& firstAt = s.w.firstAt;
     uint32_t largest = 0;
     for (uint32_t g = 1; g < groups.size(); ++g) {
       if (groups[g].copies > groups[largest].copies ||
@@ -671,76 +803,64 @@ class PastMemory {
         largest = g;
       }
     }
-    const bool newLargest =
+    s.largest = largest;
+    s.newLargest =
         !groups.empty() &&
-        (groups[largest].copies > w.largestCopies ||
-         (groups[largest].copies == w.largestCopies && firstAt[largest] < w.largestAt));
-    w.distinct += groups.size();
-    const std::vector<bool> held =
-        HeldByLists(piece.others, table, gbkGroup, w.listCounts, dealing ? &*dealing : nullptr);
-    std::vector<Piece> sub;
-    if (dealing) {
-      sub = dealing->Pieces(piece.depth + 1);
-      dealing.reset();  // its blocks go back before the sort
+        (groups[largest].copies > s.w.largestCopies ||
+         (groups[largest].copies == s.w.largestCopies && firstAt[largest] < s.w.largestAt));
+  }
+
+  // With one reading: the written lines told their groups' copies, and those
+  // of the groups the filter or the other lists keep out (not held) marked
+  // so and sent to a removed run of their own.
+  void SetAsideKeptOut(PieceGrouping& s, const std::vector<bool>& held) const {
+    Worker& w = s.w;
+    const auto& groups = s.table.Groups();
+    for (Written& line : w.written) line.copies = groups[line.group].copies;
+    // One written line to a group, in the order the groups came.
+    if (s.newLargest) w.largestLine = w.TextOf(w.written[s.largest]);
+    if (choices_.filter == GroupFilter::All && held.empty()) return;
+    // The first copies of the groups kept out: a removed run of their own.
+    RemovedRun out(*runs_, block_);
+    for (Written& line : w.written) {
+      line.kept = Passes(choices_.filter, line.copies) && (held.empty() || held[line.group]);
+      if (line.kept || !keepRemoved_) continue;
+      out.Put(line.pos, w.TextOf(line));
     }
-    if (newLargest) {
-      w.largestCopies = groups[largest].copies;
-      w.largestAt = firstAt[largest];
-    }
-    if (oneReading) {
-      for (Written& line : written) line.copies = groups[line.group].copies;
-      // One written line to a group, in the order the groups came.
-      if (newLargest) w.largestLine = textOf(written[largest]);
-      if (choices_.filter != GroupFilter::All || !held.empty()) {
-        // The first copies of the groups kept out: a removed run of their own.
-        RecordWriter out(*runs_, block_);
-        uint64_t outLast = 0;
-        for (Written& line : written) {
-          line.kept = Passes(choices_.filter, line.copies) && (held.empty() || held[line.group]);
-          if (line.kept || !keepRemoved_) continue;
-          out.PutNumber(line.pos - outLast);
-          outLast = line.pos;
-          out.PutText(textOf(line));
-        }
-        if (keepRemoved_) {
-          out.Flush();
-          w.runs->removed.push_back(out.Extents());
-        }
-      }
-    } else {
-      RecordReader reader(*pieces_, piece.lines, block_, true);
-      ForEachGrouped(
-          reader, table, w.keys, [](std::span<const Pending>) {},
-          [&](const Pending& p) {
-            // A line of a key the table has no room for went to a sub-piece.
-            const uint32_t g = table.Lookup(p.key, p.hash);
-            if (g == GroupTable::kNone) return;
-            const PieceLine& line = p.line;
-            const GroupTable::Group& group = groups[g];
-            if (newLargest && g == largest && line.pos == firstAt[g]) w.largestLine = line.text;
-            if (group.at == line.pos && Passes(choices_.filter, group.copies) &&
-                (held.empty() || held[g])) {
-              keep(line, group.copies, g);
-            } else {
-              remove(line);
-            }
-          });
-      most = std::max(most, heldNow());
-    }
-    if (keepRemoved_) {
-      removed.Flush();
-      w.runs->removed.push_back(removed.Extents());
-    }
-    if (job_.options.pieceGrouped) {
-      const std::lock_guard<std::mutex> told(lock_);
-      job_.options.pieceGrouped(piece.depth, groups.size(), most);
-    }
-    if (byText) {
-      // The groups are known: their table gives its memory to the sort.
-      w.table.reset();
-      std::vector<uint64_t>().swap(firstAt);
-      std::vector<bool>().swap(gbkGroup);
-    }
+    if (keepRemoved_) w.runs->removed.push_back(out.End());
+  }
+
+  // Under last, a second reading: each group's written copy (its last)
+  // laid aside if its group is written, every other line removed.
+  void SendSecondReading(PieceGrouping& s, const std::vector<bool>& held) {
+    Worker& w = s.w;
+    const GroupTable& table = s.table;
+    const auto& groups = table.Groups();
+    RecordReader reader(*pieces_, s.piece.lines, block_, true);
+    ForEachGrouped(
+        reader, table, w.keys, [](std::span<const Pending>) {},
+        [&](const Pending& p) {
+          // A line of a key the table has no room for went to a sub-piece.
+          const uint32_t g = table.Lookup(p.key, p.hash);
+          if (g == GroupTable::kNone) return;
+          const PieceLine& line = p.line;
+          const GroupTable::Group& group = groups[g];
+          if (s.newLargest && g == s.largest && line.pos == w.firstAt[g]) {
+            w.largestLine = line.text;
+          }
+          if (group.at == line.pos && Passes(choices_.filter, group.copies) &&
+              (held.empty() || held[g])) {
+            Keep(s, line, group.copies, g);
+          } else {
+            Remove(s, line);
+          }
+        });
+    s.most = std::max(s.most, w.Holds());
+  }
+
+  // The piece's kept written lines to a run of their own, in the output's order.
+  void WriteRun(PieceGrouping& s) {
+    Worker& w = s.w;
     RecordWriter run(*runs_, block_);
     // A line's place as how many lines on from the run's one before: runs of
     // first and last are in the input's order. Those sorted by bytes tell the
@@ -749,28 +869,24 @@ class PastMemory {
     uint64_t runLast = 0;
     auto put = [&](const Written& line) {
       if (!line.kept) return;
-      run.PutNumber(byText ? (placesInRuns_ ? line.pos : 0) : line.pos - runLast);
+      run.PutNumber(s.byText ? (placesInRuns_ ? line.pos : 0) : line.pos - runLast);
       runLast = line.pos;
       run.PutNumber(line.copies);
-      run.PutText(textOf(line));
+      run.PutText(w.TextOf(line));
       ++w.lines;
     };
-    if (byText) {
+    if (s.byText) {
       // Both readings meet the lines in the input's order: for first and
       // last, the written ones are in the order of their places already.
       for (const uint32_t i :
-           ByText(copies, written.size(), [&](uint32_t i) { return written[i].copies; })) {
-        put(written[i]);
+           ByText(w.copies, w.written.size(), [&](uint32_t i) { return w.written[i].copies; })) {
+        put(w.written[i]);
       }
     } else {
-      for (const Written& line : written) put(line);
+      for (const Written& line : w.written) put(line);
     }
     run.Flush();
     w.runs->written.push_back(run.Extents());
-    // The sort's memory, and the written lines', go back before the next
-    // piece, which begins with fresh memory; other orders keep theirs.
-    if (byText) Release(w);
-    return sub;
   }
 
   // The written lines of a piece laid in copies as GroupPiece lays them, in
@@ -967,7 +1083,7 @@ class PastMemory {
 void GroupPastMemory(const PastMemorySource& source, uint64_t budget, const Job& job,
                      DedupOutcome& outcome) {
   try {
-    PastMemory(budget, job, outcome).Go(source);
+    PastMemory(budget, job, outcome).GroupAndWrite(source);
   } catch (const ScratchFailure& failure) {
     outcome.error = failure.what();
     WriteFailed(job, outcome);
