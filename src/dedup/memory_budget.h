@@ -50,9 +50,10 @@ MemoryReadings ReadMachineMemory();
 using ReadSmallFile = std::function<std::optional<std::string>(const std::string& path)>;
 
 // The memory a process's control groups still leave it, through read: for
-// each group of /proc/self/cgroup with a memory limit (v2 memory.max less
-// memory.current, v1 memory.limit_in_bytes less memory.usage_in_bytes), on the
-// group and on each group above it, the least; 0 when no limit is set.
-uint64_t GroupRoom(const ReadSmallFile& read);
+// each control group of /proc/self/cgroup with a memory limit (v2 memory.max
+// less memory.current, v1 memory.limit_in_bytes less memory.usage_in_bytes),
+// on the control group and on each one above it, the least; 0 when no limit
+// is set.
+uint64_t ControlGroupRoom(const ReadSmallFile& read);
 
 }  // namespace chenglan

@@ -709,7 +709,7 @@ TEST(MemoryBudget, TheRoomAControlGroupLeaves) {
       if (found == c.files.end()) return std::nullopt;
       return found->second;
     };
-    EXPECT_EQ(GroupRoom(read), c.room);
+    EXPECT_EQ(ControlGroupRoom(read), c.room);
   }
 }
 
