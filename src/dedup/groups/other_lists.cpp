@@ -10,18 +10,9 @@
 #include "groups/line_hash.h"
 #include "groups/list_key_sides.h"
 #include "groups/standard_input_head.h"
-#include "memory_budget.h"
 #include "messages.h"
 
 namespace chenglan {
-namespace {
-
-// The bytes a list may hold beside the inputs, their groups and the marks.
-uint64_t BudgetOf(const Job& job) {
-  return job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
-}
-
-}  // namespace
 
 bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
                       DedupOutcome& outcome) {
@@ -171,14 +162,13 @@ bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job,
   return true;
 }
 
-bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& inputs,
-                           const GroupTable& table, std::vector<bool>& held,
-                           DedupOutcome& outcome) {
+bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, uint64_t budget,
+                           const GroupContent& inputs, const GroupTable& table,
+                           std::vector<bool>& held, DedupOutcome& outcome) {
   const auto& lists = job.options.choices.lists;
   const size_t groups = table.Count();
   held.assign(groups, true);
   if (lists.empty()) return true;
-  const uint64_t budget = BudgetOf(job);
   ListHolds holds(lists, groups);
   const uint64_t beside = inputs.size + table.Bytes() + groups * (2 * sizeof(uint32_t) + 1) +
                           lists.size() * sizeof(uint64_t);
