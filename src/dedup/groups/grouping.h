@@ -25,8 +25,7 @@ class LineKeys {
  public:
   static constexpr size_t kBatch = 16;
   explicit LineKeys(const LineMatching& matching)
-      : rule_{matching.ignoreCase, matching.trim, matching.foldWidth, FoldEncoding::Bytes},
-        skipEmpty_(matching.skipEmpty) {}
+      : rule_(FoldRuleFor(matching)), skipEmpty_(matching.skipEmpty) {}
   // Whether keys differ from the lines' bytes.
   bool Folds() const { return rule_.Folds(); }
   bool SkipEmpty() const { return skipEmpty_; }
