@@ -143,7 +143,7 @@ class PastMemory {
           if (!firstFold) firstFold = fold;
           if (fold != *firstFold) placesInRuns_ = true;
           const std::string_view key = keys_.Key(text, fold, 0);
-          if (keys_.SkipEmpty() && key.empty()) {
+          if (SkippedAsEmpty(choices_.matching, key)) {
             ++emptyDropped_;
             if (!keepRemoved_) return;
             dropped.PutNumber(pos - droppedLast);

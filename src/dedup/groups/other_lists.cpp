@@ -97,7 +97,7 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides
         [&](std::string_view text, FoldEncoding fold) {
           if (empty) return;  // a list without bytes holds no line
           const std::string_view k = keys.Key(text, fold, 0);
-          if (keys.SkipEmpty() && k.empty()) return;
+          if (SkippedAsEmpty(job.options.choices.matching, k)) return;
           sideKeys.ForEachSide(k, fold, [&](bool gbk, std::string_view to) { key(l, gbk, to); });
         },
         found, outcome, true);
@@ -216,7 +216,7 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, uint64_t budget,
     };
     ForEachInputLine(content, [&](size_t, std::string_view text, FoldEncoding fold) {
       const std::string_view key = keys.Key(text, fold, 0);
-      if (keys.SkipEmpty() && key.empty()) return;
+      if (SkippedAsEmpty(job.options.choices.matching, key)) return;
       sideKeys.ForEachSide(key, fold, [&](bool gbk, std::string_view side) {
         Pending& p = batch[filled++];
         if (side.data() >= from && side.data() + side.size() <= to) {

@@ -44,7 +44,7 @@ std::string FirstCopy(const GroupContent& content, const LineMatching& matching,
   ForEachInputLine(content, [&](size_t at, std::string_view text, FoldEncoding fold) {
     if (found) return;
     const std::string_view key = keys.Key(text, fold, 0);
-    if (keys.SkipEmpty() && key.empty()) return;
+    if (SkippedAsEmpty(matching, key)) return;
     if (table.Find(key, HashKey(key.data(), key.size()), at, text.size()) != g) return;
     found = true;
     first.assign(text);

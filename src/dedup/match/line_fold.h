@@ -39,6 +39,12 @@ inline FoldRule FoldRuleFor(const LineMatching& matching,
   return {matching.ignoreCase, matching.trim, matching.foldWidth, encoding};
 }
 
+// Whether a line whose key (under matching's fold rule) is key is dropped as
+// empty: --skip-empty, and nothing left of it once folded.
+inline bool SkippedAsEmpty(const LineMatching& matching, std::string_view key) {
+  return matching.skipEmpty && key.empty();
+}
+
 // The key of line under rule, in key (replacing what it held). A rule that
 // folds nothing gives the line itself.
 void FoldLine(std::string_view line, const FoldRule& rule, std::string& key);
