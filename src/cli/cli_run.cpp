@@ -67,7 +67,7 @@ uint64_t MemoryFor(uint64_t asked, const CliEnvironment& env) {
     asked = kLeastMemory;
   }
   const uint64_t lowered =
-      LoweredToAddressSpace(asked, env.readMemory ? env.readMemory() : ReadMachineMemory());
+      RunBudget(asked, env.readMemory ? env.readMemory() : ReadMachineMemory());
   if (lowered < asked) {
     env.err(std::string(kName) + ": " +
             Filled(TextOf(env.translate,

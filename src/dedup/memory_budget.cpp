@@ -9,8 +9,8 @@ constexpr uint64_t kUnknown = ~uint64_t{0};
 
 uint64_t Less(uint64_t room, uint64_t overhead) { return room > overhead ? room - overhead : 0; }
 
-}  // namespace
-
+// The most the address space can give a run; kUnknown when nothing is known
+// about it.
 uint64_t AddressSpaceLimit(const MemoryReadings& readings) {
   uint64_t limit = kUnknown;
   if (readings.availableVirtual != 0)
@@ -23,8 +23,12 @@ uint64_t AddressSpaceLimit(const MemoryReadings& readings) {
   return limit;
 }
 
-uint64_t BudgetFrom(const MemoryReadings& readings) {
-  uint64_t budget = AddressSpaceLimit(readings);
+}  // namespace
+
+uint64_t RunBudget(uint64_t asked, const MemoryReadings& readings) {
+  const uint64_t limit = AddressSpaceLimit(readings);
+  if (asked != 0) return std::min(asked, std::max(limit, kSmallestBudget));
+  uint64_t budget = limit;
   uint64_t physical = readings.availablePhysical;
   if (readings.availableInGroup != 0)
     physical =
@@ -33,10 +37,6 @@ uint64_t BudgetFrom(const MemoryReadings& readings) {
   // Nothing known: a gigabyte, which every machine that runs this program has.
   if (budget == kUnknown) budget = uint64_t{1} << 30;
   return std::max(budget, kSmallestBudget);
-}
-
-uint64_t LoweredToAddressSpace(uint64_t asked, const MemoryReadings& readings) {
-  return std::min(asked, std::max(AddressSpaceLimit(readings), kSmallestBudget));
 }
 
 }  // namespace chenglan

@@ -1,6 +1,7 @@
-// How much memory a run may use. The machine is read once at the start of a
-// run; the rule that turns the readings into a budget is plain arithmetic, so
-// that it can be checked with the figures of any machine.
+// How much memory a run may use: what the user asked for, or none, and the
+// machine's readings turned into a budget by RunBudget. The rule is plain
+// arithmetic, so that it can be checked with the figures of any machine; the
+// readings are taken where the budget is needed (ReadMachineMemory).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -26,21 +27,18 @@ inline constexpr uint64_t kMemoryOverhead = uint64_t{64} << 20;
 // No budget is set below this: a run in pieces of a few kilobytes would crawl.
 inline constexpr uint64_t kSmallestBudget = uint64_t{32} << 20;
 
-// The most the address space can give a run: half of its free room, since a
-// 32-bit process's is cut into pieces, and no more than its largest free region
-// holds besides the overhead, since the run's blocks are each contiguous and
-// the largest region must hold both halves of a run in pieces if need be.
-// ~0 when nothing is known about the address space.
-uint64_t AddressSpaceLimit(const MemoryReadings& readings);
-
-// Three quarters of the free physical memory (or of the room the control
-// group leaves, when that is less), leaving the rest to the system, and no
-// more than the address space can give.
-uint64_t BudgetFrom(const MemoryReadings& readings);
-
-// A budget the user asked for, lowered to what the address space can give (but
-// not below the smallest budget); a smaller one stays as asked.
-uint64_t LoweredToAddressSpace(uint64_t asked, const MemoryReadings& readings);
+// The budget of a run under the readings. What the address space can give is
+// half of what its free room holds besides the overhead (a 32-bit process's
+// is cut into pieces), and no more than its largest free region holds
+// besides the overhead (the run's blocks are each contiguous, and that region
+// must hold both halves of a run in pieces if need be).
+// - asked (0: none): lowered to what the address space can give, but not
+//   below the smallest budget; a smaller one stays as asked.
+// - none asked: three quarters of the free physical memory (or of the room
+//   the control group leaves, when that is less), leaving the rest to the
+//   system; no more than the address space can give; a gigabyte when nothing
+//   is known; never below the smallest budget.
+uint64_t RunBudget(uint64_t asked, const MemoryReadings& readings);
 
 // The readings of this machine and process, now.
 MemoryReadings ReadMachineMemory();
@@ -50,9 +48,10 @@ MemoryReadings ReadMachineMemory();
 using ReadSmallFile = std::function<std::optional<std::string>(const std::string& path)>;
 
 // The memory a process's control groups still leave it, through read: for
-// each group of /proc/self/cgroup with a memory limit (v2 memory.max less
-// memory.current, v1 memory.limit_in_bytes less memory.usage_in_bytes), on the
-// group and on each group above it, the least; 0 when no limit is set.
-uint64_t GroupRoom(const ReadSmallFile& read);
+// each control group of /proc/self/cgroup with a memory limit (v2 memory.max
+// less memory.current, v1 memory.limit_in_bytes less memory.usage_in_bytes),
+// on the control group and on each one above it, the least; 0 when no limit
+// is set.
+uint64_t ControlGroupRoom(const ReadSmallFile& read);
 
 }  // namespace chenglan

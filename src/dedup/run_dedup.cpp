@@ -150,9 +150,8 @@ void RunOne(const std::vector<std::string>& paths, const Job& job, uint64_t budg
   SortAndWriteInMemory(block.Data(), size, input.Encoding(), ends, job, input.Like(), outcome);
 }
 
-void Run(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
-  const uint64_t budget =
-      job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
+void Run(const std::vector<std::string>& paths, const Job& job, uint64_t budget,
+         DedupOutcome& outcome) {
   if (paths.size() == 1 && !job.ReadOnce(paths.front())) return RunOne(paths, job, budget, outcome);
   // Standard input and pipes tell no size, and several inputs are opened one
   // after another: they are read once, into the first piece, and sorted in
@@ -193,10 +192,15 @@ DedupOutcome DedupPaths(const std::vector<std::string>& paths, const std::string
     // Today's run keeps its engine; choices beyond it group lines by their keys.
     if (!PipesNamedOnce(paths, job, outcome)) {
       // said
-    } else if (options.choices.Plain()) {
-      Run(paths, job, outcome);
     } else {
-      RunGroups(paths, job, outcome);
+      // The caller's budget, else the machine's at the start of the run.
+      const uint64_t budget =
+          options.memoryBudget != 0 ? options.memoryBudget : RunBudget(0, ReadMachineMemory());
+      if (options.choices.Plain()) {
+        Run(paths, job, budget, outcome);
+      } else {
+        RunGroups(paths, job, budget, outcome);
+      }
     }
   } catch (const std::bad_alloc&) {
     // Everything the run held is released by now; nothing was written.

@@ -599,7 +599,7 @@ TEST(DedupInPieces, MemoryOrPiecesByTheLinesAFileHas) {
 // and 12 bytes for each of its 47 M lines. A 1.4 GB one goes in pieces.
 TEST(MemoryBudget, ListsOfShortLinesInThe32BitProgramsBudget) {
   constexpr uint64_t MiB = uint64_t{1} << 20;
-  const uint64_t budget = BudgetFrom({16 * 1024 * MiB, 3136 * MiB});
+  const uint64_t budget = RunBudget(0, {16 * 1024 * MiB, 3136 * MiB});
   ASSERT_EQ(budget, 1536 * MiB);
   struct Case {
     uint64_t bytes;
@@ -636,7 +636,7 @@ TEST(MemoryBudget, FromTheMachinesReadings) {
       {"a group limit and an address limit", {24 * GiB, 412 * MiB, 1 * GiB}, 174 * MiB},
       {"a group limit alone", {0, 0, 1 * GiB}, 768 * MiB},
   };
-  for (const auto& c : cases) EXPECT_EQ(BudgetFrom(c.readings), c.budget) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(RunBudget(0, c.readings), c.budget) << c.name;
 }
 
 TEST(MemoryBudget, TheRoomAControlGroupLeaves) {
@@ -709,7 +709,7 @@ TEST(MemoryBudget, TheRoomAControlGroupLeaves) {
       if (found == c.files.end()) return std::nullopt;
       return found->second;
     };
-    EXPECT_EQ(GroupRoom(read), c.room);
+    EXPECT_EQ(ControlGroupRoom(read), c.room);
   }
 }
 
@@ -745,7 +745,7 @@ TEST(MemoryBudget, ThePiecesFitTheLargestFreeRegionsOfACutUpAddressSpace) {
     SCOPED_TRACE(c.name);
     MemoryReadings readings{.availablePhysical = 16 * GiB, .freeRegions = c.regions};
     for (uint64_t region : c.regions) readings.availableVirtual += region;
-    const uint64_t budget = BudgetFrom(readings);
+    const uint64_t budget = RunBudget(0, readings);
     EXPECT_EQ(budget, c.budget);
     if (budget > kSmallestBudget) {
       // Both pieces' blocks and the overhead find room, or the whole input in memory.
@@ -778,15 +778,22 @@ TEST(MemoryBudget, ABudgetAskedForIsLoweredToWhatTheAddressSpaceGives) {
       {"64-bit, nothing known of the address space: as asked", 64 * GiB, {16 * GiB, 0}, 64 * GiB},
       {"physical memory does not lower it", 4 * GiB, {1 * GiB, 0}, 4 * GiB},
       {"no room at all: the smallest budget", 4 * GiB, tiny, kSmallestBudget},
+      {"a control group does not lower it",
+       4 * GiB,
+       {.availablePhysical = 24 * GiB, .availableInGroup = 824 * MiB},
+       4 * GiB},
+      {"in a control group, cut up: its largest region",
+       4 * GiB,
+       {16 * GiB, 1800 * MiB, 824 * MiB, cut.freeRegions},
+       636 * MiB},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(LoweredToAddressSpace(c.asked, c.readings), c.lowered) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(RunBudget(c.asked, c.readings), c.lowered) << c.name;
 }
 
 TEST(MemoryBudget, TheMachineIsRead) {
   const MemoryReadings r = ReadMachineMemory();
   EXPECT_GT(r.availablePhysical, 0u);
-  EXPECT_GE(BudgetFrom(r), kSmallestBudget);
+  EXPECT_GE(RunBudget(0, r), kSmallestBudget);
 }
 
 }  // namespace

@@ -267,8 +267,7 @@ bool InputStream::Read(bool ansiIsGbk, bool otherList, std::string& error) {
   // characters folded, and would not meet the other lists' lines by its
   // characters. A file is looked at once more for that; a list that can be
   // read only once is kept on scratch space while it is looked at.
-  const bool folds = matching.ignoreCase || matching.trim || matching.foldWidth ||
-                     !job_.options.choices.lists.empty();
+  const bool folds = FoldRuleFor(matching).Folds() || !job_.options.choices.lists.empty();
   if (folds && named == ListEncoding::Auto && encoding_ == TextEncoding::Bytes &&
       fold_ == FoldEncoding::Utf8 && got > kFoldSample) {
     bool utf8 = true;

@@ -31,7 +31,7 @@ GroupCounts GroupContentLines(const GroupContent& content, const LineMatching& m
   ForEachInputLine(content, [&](size_t at, std::string_view text, FoldEncoding fold) {
     ++counts.lines;
     const std::string_view key = keys.Key(text, fold, filled);
-    if (keys.SkipEmpty() && key.empty()) {
+    if (SkippedAsEmpty(matching, key)) {
       ++counts.emptyDropped;
       return;
     }

@@ -24,12 +24,9 @@ namespace chenglan {
 class LineKeys {
  public:
   static constexpr size_t kBatch = 16;
-  explicit LineKeys(const LineMatching& matching)
-      : rule_{matching.ignoreCase, matching.trim, matching.foldWidth, FoldEncoding::Bytes},
-        skipEmpty_(matching.skipEmpty) {}
+  explicit LineKeys(const LineMatching& matching) : rule_(FoldRuleFor(matching)) {}
   // Whether keys differ from the lines' bytes.
   bool Folds() const { return rule_.Folds(); }
-  bool SkipEmpty() const { return skipEmpty_; }
   // The key of text, held (when folded) in the place `slot` of the batch until
   // that place is used again.
   std::string_view Key(std::string_view text, FoldEncoding encoding, size_t slot) {
@@ -41,7 +38,6 @@ class LineKeys {
 
  private:
   FoldRule rule_;
-  bool skipEmpty_;
   std::array<std::string, kBatch> held_;
 };
 
@@ -82,7 +78,7 @@ void ForEachRemovedLine(const GroupContent& content, const LineMatching& matchin
   LineKeys keys(matching);
   ForEachInputLine(content, [&](size_t at, std::string_view text, FoldEncoding fold) {
     const std::string_view key = keys.Key(text, fold, 0);
-    if (keys.SkipEmpty() && key.empty()) return removed(text);
+    if (SkippedAsEmpty(matching, key)) return removed(text);
     const uint32_t g = table.Find(key, HashKey(key.data(), key.size()), at, text.size());
     if (table.Groups()[g].at != at || !written(g)) removed(text);
   });

@@ -17,6 +17,7 @@
 #include "groups/line_hash.h"
 #include "groups/other_lists.h"
 #include "output_stage.h"
+#include "system/aligned_stack.h"
 #include "system/path_parts.h"
 
 namespace chenglan {
@@ -40,14 +41,6 @@ constexpr uint64_t kLeastShare = 64 << 10;
 // Pieces grouped at once, each on a thread of its own with its share of the
 // budget.
 constexpr unsigned kMostWorkers = 4;
-
-// 32-bit Windows starts threads with the stack aligned to 4 bytes only, while
-// GCC keeps vectors on the stack aligned to 16: a thread's work aligns it.
-#if defined(__i386__) && defined(__GNUC__)
-#define CHENGLAN_ALIGNS_STACK __attribute__((force_align_arg_pointer))
-#else
-#define CHENGLAN_ALIGNS_STACK
-#endif
 
 // A record keeps the encoding a line is folded in in two bits.
 static_assert(static_cast<int>(FoldEncoding::MaybeGbk) < 4);
@@ -334,7 +327,7 @@ class PastMemory {
           if (!firstFold) firstFold = fold;
           if (fold != *firstFold) placesInRuns_ = true;
           const std::string_view key = keys_.Key(text, fold, 0);
-          if (keys_.SkipEmpty() && key.empty()) {
+          if (SkippedAsEmpty(choices_.matching, key)) {
             ++emptyDropped_;
             if (keepRemoved_) deal.dropped.Put(pos, text);
             return;

@@ -68,7 +68,7 @@ ListKeySet::ListKeySet(GroupContent list, bool listInForm, const InputSides& sid
   char* const to = list_.data + list_.size;
   ForEachInputLine(list_, [&](size_t, std::string_view text, FoldEncoding fold) {
     const std::string_view key = keys.Key(text, fold, 0);
-    if (keys.SkipEmpty() && key.empty()) return;
+    if (SkippedAsEmpty(matching, key)) return;
     sideKeys.ForEachSide(key, fold, [&](bool gbk, std::string_view side) {
       uint64_t place;
       if (side.data() >= from && side.data() + side.size() <= to) {

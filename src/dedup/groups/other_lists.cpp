@@ -10,18 +10,9 @@
 #include "groups/line_hash.h"
 #include "groups/list_key_sides.h"
 #include "groups/standard_input_head.h"
-#include "memory_budget.h"
 #include "messages.h"
 
 namespace chenglan {
-namespace {
-
-// The bytes a list may hold beside the inputs, their groups and the marks.
-uint64_t BudgetOf(const Job& job) {
-  return job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
-}
-
-}  // namespace
 
 bool RefuseOverBudget(const Job& job, const std::string& path, uint64_t budget,
                       DedupOutcome& outcome) {
@@ -106,7 +97,7 @@ bool StreamOtherListKeys(const Job& job, bool ansiIsGbk, const InputSides& sides
         [&](std::string_view text, FoldEncoding fold) {
           if (empty) return;  // a list without bytes holds no line
           const std::string_view k = keys.Key(text, fold, 0);
-          if (keys.SkipEmpty() && k.empty()) return;
+          if (SkippedAsEmpty(job.options.choices.matching, k)) return;
           sideKeys.ForEachSide(k, fold, [&](bool gbk, std::string_view to) { key(l, gbk, to); });
         },
         found, outcome, true);
@@ -171,14 +162,13 @@ bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job,
   return true;
 }
 
-bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& inputs,
-                           const GroupTable& table, std::vector<bool>& held,
-                           DedupOutcome& outcome) {
+bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, uint64_t budget,
+                           const GroupContent& inputs, const GroupTable& table,
+                           std::vector<bool>& held, DedupOutcome& outcome) {
   const auto& lists = job.options.choices.lists;
   const size_t groups = table.Count();
   held.assign(groups, true);
   if (lists.empty()) return true;
-  const uint64_t budget = BudgetOf(job);
   ListHolds holds(lists, groups);
   const uint64_t beside = inputs.size + table.Bytes() + groups * (2 * sizeof(uint32_t) + 1) +
                           lists.size() * sizeof(uint64_t);
@@ -226,7 +216,7 @@ bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& i
     };
     ForEachInputLine(content, [&](size_t, std::string_view text, FoldEncoding fold) {
       const std::string_view key = keys.Key(text, fold, 0);
-      if (keys.SkipEmpty() && key.empty()) return;
+      if (SkippedAsEmpty(job.options.choices.matching, key)) return;
       sideKeys.ForEachSide(key, fold, [&](bool gbk, std::string_view side) {
         Pending& p = batch[filled++];
         if (side.data() >= from && side.data() + side.size() <= to) {

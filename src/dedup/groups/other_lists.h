@@ -52,9 +52,10 @@ bool CheckOtherLists(const std::vector<std::string>& inputs, const Job& job, Ded
 // Which of the inputs' groups the lists let through (held[g]): in none of the
 // except lists and in every intersect list. Each list is named as it is read;
 // what each held goes to outcome.stats.lists. A list that does not fit the
-// budget beside the inputs is refused. False when the run failed.
-bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, const GroupContent& inputs,
-                           const GroupTable& table, std::vector<bool>& held, DedupOutcome& outcome);
+// run's budget beside the inputs is refused. False when the run failed.
+bool HoldAgainstOtherLists(const Job& job, bool ansiIsGbk, uint64_t budget,
+                           const GroupContent& inputs, const GroupTable& table,
+                           std::vector<bool>& held, DedupOutcome& outcome);
 
 // The bytes of the other lists that are files.
 uint64_t OtherListBytes(const Job& job);

@@ -12,7 +12,6 @@
 #include "groups/sorted_groups.h"
 #include "groups/sorted_lists.h"
 #include "groups/standard_input_head.h"
-#include "memory_budget.h"
 #include "output_stage.h"
 #include "system/ansi_code_page.h"
 
@@ -45,7 +44,7 @@ std::string FirstCopy(const GroupContent& content, const LineMatching& matching,
   ForEachInputLine(content, [&](size_t at, std::string_view text, FoldEncoding fold) {
     if (found) return;
     const std::string_view key = keys.Key(text, fold, 0);
-    if (keys.SkipEmpty() && key.empty()) return;
+    if (SkippedAsEmpty(matching, key)) return;
     if (table.Find(key, HashKey(key.data(), key.size()), at, text.size()) != g) return;
     found = true;
     first.assign(text);
@@ -112,13 +111,12 @@ uint64_t KnownBytes(const std::vector<std::string>& paths, const Job& job,
 
 }  // namespace
 
-void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome) {
+void RunGroups(const std::vector<std::string>& paths, const Job& job, uint64_t budget,
+               DedupOutcome& outcome) {
   const DedupChoices& choices = job.options.choices;
   const ProgressMeter& meter = job.options.meter;
   const bool ansiIsGbk = job.options.ansiIsGbk ? job.options.ansiIsGbk() : AnsiCodePageIsGbk();
   if (!CheckOtherLists(paths, job, outcome)) return;
-  const uint64_t budget =
-      job.options.memoryBudget != 0 ? job.options.memoryBudget : BudgetFrom(ReadMachineMemory());
   // Files whose bytes alone would take half the budget are read once, as a
   // stream, into pieces on disk. Standard input and pipes, which tell no
   // size, are read ahead up to half of what is left of that half (the bytes
@@ -201,7 +199,7 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutco
   const GroupCounts counts =
       GroupContentLines(content, choices.matching, choices.order == OutputOrder::Last, table);
   std::vector<bool> held;
-  if (!HoldAgainstOtherLists(run, ansiIsGbk, content, table, held, outcome)) return;
+  if (!HoldAgainstOtherLists(run, ansiIsGbk, budget, content, table, held, outcome)) return;
   std::vector<uint32_t> order = WrittenOrder(content.data, table, choices, content.ends.cut,
                                              job.options.engine, FoldedApart(content));
   KeepHeld(order, held);

@@ -3,6 +3,7 @@
 // counts, and every line not written reported, with the progress lines,
 // failures and safety of the default run.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 namespace chenglan {
 
-void RunGroups(const std::vector<std::string>& paths, const Job& job, DedupOutcome& outcome);
+// Within budget, the run's (memory_budget.h).
+void RunGroups(const std::vector<std::string>& paths, const Job& job, uint64_t budget,
+               DedupOutcome& outcome);
 
 }  // namespace chenglan

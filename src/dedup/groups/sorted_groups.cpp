@@ -171,7 +171,9 @@ RunTally CollectRuns(LineRef<Offset>* refs, uint64_t begin, uint64_t end,
     }
     const uint64_t copies = j + 1 - i;
     i = j + 1;
-    if (choices.matching.skipEmpty && content[first] == '\0') {
+    // The keys are the lines, each ended by a NUL: its first byte tells
+    // whether it is empty.
+    if (SkippedAsEmpty(choices.matching, {content + first, content[first] == '\0' ? 0u : 1u})) {
       tally.emptyDropped += copies;
       continue;
     }

@@ -23,6 +23,8 @@ inline bool ReadAsCharacters(FoldEncoding fold) {
   return fold == FoldEncoding::Utf8 || fold == FoldEncoding::Gbk;
 }
 
+// What FoldLine does to a line: the rules of LineMatching that fold, in an
+// encoding. A run's rule comes from its matching through FoldRuleFor alone.
 struct FoldRule {
   bool ignoreCase = false;
   bool trim = false;
@@ -30,6 +32,18 @@ struct FoldRule {
   FoldEncoding encoding = FoldEncoding::Bytes;
   bool Folds() const { return ignoreCase || trim || foldWidth; }
 };
+
+// The fold rule of matching, in encoding.
+inline FoldRule FoldRuleFor(const LineMatching& matching,
+                            FoldEncoding encoding = FoldEncoding::Bytes) {
+  return {matching.ignoreCase, matching.trim, matching.foldWidth, encoding};
+}
+
+// Whether a line whose key (under matching's fold rule) is key is dropped as
+// empty: --skip-empty, and nothing left of it once folded.
+inline bool SkippedAsEmpty(const LineMatching& matching, std::string_view key) {
+  return matching.skipEmpty && key.empty();
+}
 
 // The key of line under rule, in key (replacing what it held). A rule that
 // folds nothing gives the line itself.

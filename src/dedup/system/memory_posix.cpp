@@ -44,7 +44,7 @@ MemoryReadings ReadMachineMemory() {
     r.availableVirtual = cap > used ? cap - used : 1;
   }
   // In a container the machine's free memory is not the process's.
-  r.availableInGroup = GroupRoom(ReadText);
+  r.availableInGroup = ControlGroupRoom(ReadText);
   return r;
 }
 

@@ -67,10 +67,28 @@ void TwoAtOnce(const First& first, const Second& second) {
   }
 }
 
-class Utf16File final : public ReplacementFile {
+// A file that UTF-16 units are written to, encoded from each write's form,
+// its second half beside the first when the write is long.
+class HalvesFile : public ReplacementFile {
+ public:
+  bool Ready() override { return file_->Ready(); }
+  bool Commit() override { return file_->Commit(); }
+  std::string Error() const override { return file_->Error(); }
+
+ protected:
+  HalvesFile(std::unique_ptr<ReplacementFile> file, bool bigEndian, Utf16Encoder encoder)
+      : file_(std::move(file)), bigEndian_(bigEndian), encoder_(encoder) {}
+  std::unique_ptr<ReplacementFile> file_;
+  bool bigEndian_;
+  Utf16Encoder encoder_;
+  std::string units_;
+  std::string second_;  // the units of a write's second half
+};
+
+class Utf16File final : public HalvesFile {
  public:
   Utf16File(std::unique_ptr<ReplacementFile> file, bool bigEndian)
-      : file_(std::move(file)), bigEndian_(bigEndian), encoder_(bigEndian) {}
+      : HalvesFile(std::move(file), bigEndian, Utf16Encoder(bigEndian)) {}
   bool Write(std::string_view bytes) override {
     units_.clear();
     const size_t n = bytes.size();
@@ -95,28 +113,16 @@ class Utf16File final : public ReplacementFile {
     encoder_.Encode(bytes.substr(tailEnd), units_);
     return file_->Write(units_);
   }
-  bool Ready() override { return file_->Ready(); }
-  bool Commit() override { return file_->Commit(); }
-  std::string Error() const override { return file_->Error(); }
-
- private:
-  std::unique_ptr<ReplacementFile> file_;
-  bool bigEndian_;
-  Utf16Encoder encoder_;
-  std::string units_;
-  std::string second_;  // the units of a write's second half
 };
 
 // The same for the packed form, whose characters cannot be told from the
 // middle: a write's second half begins after a line feed, which no other
 // unit's bytes hold, and whatever the write's end cuts waits in the encoder
 // of that half, which the next write goes on with.
-class PackedUtf16File final : public ReplacementFile {
+class PackedUtf16File final : public HalvesFile {
  public:
   PackedUtf16File(std::unique_ptr<ReplacementFile> file, bool bigEndian)
-      : file_(std::move(file)),
-        bigEndian_(bigEndian),
-        encoder_(bigEndian, false, UnitForm::Packed) {}
+      : HalvesFile(std::move(file), bigEndian, Utf16Encoder(bigEndian, false, UnitForm::Packed)) {}
   bool Write(std::string_view bytes) override {
     units_.clear();
     const size_t n = bytes.size();
@@ -136,16 +142,6 @@ class PackedUtf16File final : public ReplacementFile {
     units_ += second_;
     return file_->Write(units_);
   }
-  bool Ready() override { return file_->Ready(); }
-  bool Commit() override { return file_->Commit(); }
-  std::string Error() const override { return file_->Error(); }
-
- private:
-  std::unique_ptr<ReplacementFile> file_;
-  bool bigEndian_;
-  Utf16Encoder encoder_;
-  std::string units_;
-  std::string second_;
 };
 
 }  // namespace

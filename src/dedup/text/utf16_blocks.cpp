@@ -4,21 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "system/aligned_stack.h"
 #include "text/packed_units.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define CHENGLAN_UNIT_VECTORS 1
 #include <immintrin.h>
-#endif
-
-// 32-bit Windows keeps the stack aligned to 4 bytes only (a thread that
-// CreateThread starts, a window procedure), while GCC reloads vectors kept on
-// the stack with instructions that fault unless it is aligned to 16: the
-// entry points align it themselves.
-#if defined(__i386__) && defined(__GNUC__)
-#define CHENGLAN_ALIGNS_STACK __attribute__((force_align_arg_pointer))
-#else
-#define CHENGLAN_ALIGNS_STACK
 #endif
 
 namespace chenglan {

@@ -18,7 +18,7 @@ uint64_t Figure(const std::optional<std::string>& text) {
   return value >= (uint64_t{1} << 60) ? 0 : value;
 }
 
-// The folders of a group from itself up to the hierarchy's root: a limit set
+// The folders of a control group from itself up to the hierarchy's root: a limit set
 // on any of them holds for the process.
 std::vector<std::string> FoldersUp(const std::string& root, std::string group) {
   std::vector<std::string> folders;
@@ -46,7 +46,7 @@ uint64_t LeastRoom(const std::vector<std::string>& folders, const ReadSmallFile&
 
 }  // namespace
 
-uint64_t GroupRoom(const ReadSmallFile& read) {
+uint64_t ControlGroupRoom(const ReadSmallFile& read) {
   const std::optional<std::string> groups = read("/proc/self/cgroup");
   if (!groups) return 0;
   std::istringstream lines(*groups);
