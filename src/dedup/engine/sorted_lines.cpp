@@ -341,61 +341,67 @@ SortedLines<Offset>::SortedLines(char* content, size_t size, const EngineTuning&
     std::sort(used.begin(), used.end(), std::greater<>());
     used.erase(std::unique(used.begin(), used.end()), used.end());
   }
-  const auto slotOf = [&](uint64_t bucket) -> size_t {
-    if (!few) return kBuckets - 1 - static_cast<size_t>(bucket);
-    return static_cast<size_t>(
-        std::lower_bound(used.begin(), used.end(), bucket, std::greater<>()) - used.begin());
-  };
-  const size_t slotCount = few ? used.size() : kBuckets;
-
-  // First pass: how many lines of each piece fall into each bucket.
-  std::vector<std::vector<uint64_t>> slots(pieces, std::vector<uint64_t>(slotCount, 0));
-  ParallelFor(pieces, [&](size_t p) {
-    uint64_t* count = slots[p].data();
-    ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
-      ++count[slotOf(KeyOfBytes(content + begin, std::min(end - begin, kBucketBytes)) >> 48)];
+  std::vector<std::pair<uint64_t, uint64_t>> buckets;  // each a stretch of the refs
+  // The two passes of the distribution, slotOf(bucket) giving a bucket's
+  // slot: a template, so that the per-line loops hold no test of the kind.
+  const auto distribute = [&](size_t slotCount, auto slotOf) {
+    // First pass: how many lines of each piece fall into each bucket.
+    std::vector<std::vector<uint64_t>> slots(pieces, std::vector<uint64_t>(slotCount, 0));
+    ParallelFor(pieces, [&](size_t p) {
+      uint64_t* count = slots[p].data();
+      ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
+        ++count[slotOf(KeyOfBytes(content + begin, std::min(end - begin, kBucketBytes)) >> 48)];
+      });
     });
-  });
 
-  // Within a bucket, lines in the order of the content.
-  std::vector<std::pair<uint64_t, uint64_t>> buckets;
-  uint64_t total = 0;
-  for (size_t b = 0; b < slotCount; ++b) {
-    const uint64_t begin = total;
-    for (auto& s : slots) {
-      const uint64_t c = s[b];
-      s[b] = total;
-      total += c;
+    // Within a bucket, lines in the order of the content.
+    uint64_t total = 0;
+    for (size_t b = 0; b < slotCount; ++b) {
+      const uint64_t begin = total;
+      for (auto& s : slots) {
+        const uint64_t c = s[b];
+        s[b] = total;
+        total += c;
+      }
+      if (total > begin) buckets.emplace_back(begin, total);
     }
-    if (total > begin) buckets.emplace_back(begin, total);
-  }
-  count_ = total;
-  if (count_ > std::numeric_limits<size_t>::max() / sizeof(Ref)) throw std::bad_alloc();
-  block_ = LargeBlock(static_cast<size_t>(count_) * sizeof(Ref));
-  refs_ = reinterpret_cast<Ref*>(block_.Data());
-  Ref* refs = refs_;
+    count_ = total;
+    if (count_ > std::numeric_limits<size_t>::max() / sizeof(Ref)) throw std::bad_alloc();
+    block_ = LargeBlock(static_cast<size_t>(count_) * sizeof(Ref));
+    refs_ = reinterpret_cast<Ref*>(block_.Data());
+    Ref* refs = refs_;
 
-  // Second pass: each line's first key into its slot, the bytes after the two
-  // its bucket holds; its line end becomes its end.
-  ParallelFor(pieces, [&](size_t p) {
-    uint64_t* slot = slots[p].data();
-    ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
-      const size_t length = end - begin;
-      const uint64_t bucket = KeyOfBytes(content + begin, length) >> 48;
-      // A text that ends within its bucket's bytes has none after them.
-      const bool ended = (bucket & 0xFF) == 0;
-      Ref& r = refs[slot[slotOf(bucket)]++];
-      r.key = ended ? 0 : KeyOfBytes(content + begin + kBucketBytes, length - kBucketBytes);
-      r.at = static_cast<Offset>(begin);
-      content[end] = '\0';
+    // Second pass: each line's first key into its slot, the bytes after the two
+    // its bucket holds; its line end becomes its end.
+    ParallelFor(pieces, [&](size_t p) {
+      uint64_t* slot = slots[p].data();
+      ForEachLineIn(content, cuts[p], cuts[p + 1], lineEnd, [&](size_t begin, size_t end) {
+        const size_t length = end - begin;
+        const uint64_t bucket = KeyOfBytes(content + begin, length) >> 48;
+        // A text that ends within its bucket's bytes has none after them.
+        const bool ended = (bucket & 0xFF) == 0;
+        Ref& r = refs[slot[slotOf(bucket)]++];
+        r.key = ended ? 0 : KeyOfBytes(content + begin + kBucketBytes, length - kBucketBytes);
+        r.at = static_cast<Offset>(begin);
+        content[end] = '\0';
+      });
     });
-  });
-  slots.clear();
-  slots.shrink_to_fit();
+    slots.clear();
+    slots.shrink_to_fit();
+  };
+  if (few) {
+    distribute(used.size(), [&used](uint64_t bucket) {
+      return static_cast<size_t>(
+          std::lower_bound(used.begin(), used.end(), bucket, std::greater<>()) - used.begin());
+    });
+  } else {
+    distribute(kBuckets,
+               [](uint64_t bucket) { return kBuckets - 1 - static_cast<size_t>(bucket); });
+  }
 
   std::vector<Group<Offset>> groups;
   for (const auto& [begin, end] : buckets) {
-    groups.push_back({refs + begin, refs + end, kBucketBytes});
+    groups.push_back({refs_ + begin, refs_ + end, kBucketBytes});
   }
   GroupSorter<Offset> splitter(content, tuning);
   const size_t automatic =

@@ -172,8 +172,8 @@ RunTally CollectRuns(LineRef<Offset>* refs, uint64_t begin, uint64_t end,
     const uint64_t copies = j + 1 - i;
     i = j + 1;
     // The keys are the lines, each ended by a NUL: its first byte tells
-    // whether it is empty.
-    if (SkippedAsEmpty(choices.matching, {content + first, content[first] == '\0' ? 0u : 1u})) {
+    // whether it is empty (read only when asked: a cache miss a run).
+    if (SkippedAsEmpty(choices.matching, [&] { return content[first] == '\0'; })) {
       tally.emptyDropped += copies;
       continue;
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "dedup_choices.h"
 #include "text/text_encoding.h"
@@ -41,8 +42,14 @@ inline FoldRule FoldRuleFor(const LineMatching& matching,
 
 // Whether a line whose key (under matching's fold rule) is key is dropped as
 // empty: --skip-empty, and nothing left of it once folded.
+// keyIsEmpty() is asked only under --skip-empty, for keys costly to look at.
+template <class KeyIsEmpty>
+requires std::is_invocable_r_v<bool, KeyIsEmpty>
+inline bool SkippedAsEmpty(const LineMatching& matching, KeyIsEmpty&& keyIsEmpty) {
+  return matching.skipEmpty && keyIsEmpty();
+}
 inline bool SkippedAsEmpty(const LineMatching& matching, std::string_view key) {
-  return matching.skipEmpty && key.empty();
+  return SkippedAsEmpty(matching, [key] { return key.empty(); });
 }
 
 // The key of line under rule, in key (replacing what it held). A rule that
