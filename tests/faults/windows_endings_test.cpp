@@ -36,6 +36,17 @@ bool HasRunFile(const testing::TempDir& dir) {
   return false;
 }
 
+// Whether the run's files are gone, waiting up to ten seconds: the system
+// removes them with the ended process's handles, which under load may come a
+// moment after the process is seen to end.
+bool RunFilesGone(const testing::TempDir& dir) {
+  for (int waited = 0; waited < 1000; ++waited) {
+    if (!HasRunFile(dir)) return true;
+    Sleep(10);
+  }
+  return !HasRunFile(dir);
+}
+
 struct Started {
   PROCESS_INFORMATION info{};
   bool ok = false;
@@ -96,7 +107,7 @@ TEST(WindowsEndings, TerminateProcessWhileTheRunWritesLeavesNoFile) {
       if (!struck) continue;
       ASSERT_TRUE(TerminateProcess(run.info.hProcess, 1));
       EXPECT_EQ(run.ExitCode(), 1u);
-      EXPECT_FALSE(HasRunFile(dir)) << "the system removed the file with the process";
+      EXPECT_TRUE(RunFilesGone(dir)) << "the system removed the file with the process";
       EXPECT_EQ(testing::ReadFile(out), "an earlier output\r\n");
     }
     EXPECT_TRUE(struck) << "the write was never caught under way";
