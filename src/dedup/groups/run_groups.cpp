@@ -109,12 +109,121 @@ uint64_t KnownBytes(const std::vector<std::string>& paths, const Job& job,
   return known;
 }
 
+// What the steps of a run with choices share: the run (its file system that
+// of the streams read ahead), the code page's answer and the budget.
+struct GroupRun {
+  const std::vector<std::string>& paths;
+  const Job& run;
+  bool ansiIsGbk;
+  uint64_t budget;
+  DedupOutcome& outcome;
+  // The other lists' keys, dealt into the pieces as the inputs' are.
+  decltype(PastMemorySource::others) Others() const {
+    return [this](const FoundInputs& found, const OtherKeySink& key) {
+      return StreamOtherListKeys(run, ansiIsGbk, found.sides, budget, key, outcome);
+    };
+  }
+};
+
+// Inputs too large for memory (or of no known end) read once, as a stream,
+// into pieces on disk.
+void GroupStreamed(const GroupRun& r, uint64_t known, bool standard) {
+  PastMemorySource source;
+  if (!r.run.options.choices.lists.empty()) source.others = r.Others();
+  // Standard input or a pipe, whose end is not known, is taken as eight budgets more.
+  source.bytes = known + (standard ? r.budget * 8 : 0);
+  const size_t block = static_cast<size_t>(std::clamp<uint64_t>(r.budget / 8, 64, 16 << 20));
+  source.read = [&r, block](const LineSink& line, FoundInputs& found) {
+    return StreamGroupLines(r.paths, r.run, r.ansiIsGbk, block, line, found, r.outcome);
+  };
+  GroupPastMemory(source, r.budget, r.run, r.outcome);
+}
+
+// Keys that are the lines' bytes grouped by the sort, when it fits with the
+// other lists' sets of keys beside it; false when it does not fit. The lines
+// are bounded by the bytes, and counted only when that bound does not fit.
+template <class HeadOf>
+bool GroupedBySort(const GroupRun& r, GroupContent& content, const HeadOf& headOf) {
+  const DedupChoices& choices = r.run.options.choices;
+  uint64_t sorted = 0;
+  auto fits = [&](uint64_t lines) {
+    sorted = SortedGroupsCost(content.size, lines, choices);
+    return sorted <= r.budget &&
+           (choices.lists.empty() || SortedListsCost(r.run, r.ansiIsGbk, SidesOf(content), headOf,
+                                                     r.budget - sorted) <= r.budget - sorted);
+  };
+  if (!fits(content.size + 1) && !fits(LinesAtMost(content.View()))) return false;
+  if (choices.lists.empty()) {
+    RunSortedGroups(content, r.run, r.budget, r.outcome);
+    return true;
+  }
+  SortedListHolds lists(r.run, content, r.outcome);
+  if (lists.Read(r.ansiIsGbk, r.budget, sorted)) {
+    RunSortedGroups(content, r.run, r.budget, r.outcome, &lists);
+  }
+  return true;
+}
+
+// A content that is read but whose groups may not fit goes to pieces on disk
+// from memory.
+void GroupPiecesFromMemory(const GroupRun& r, GroupContent& content) {
+  PastMemorySource source;
+  if (!r.run.options.choices.lists.empty()) source.others = r.Others();
+  source.bytes = content.size;
+  source.read = [&content](const LineSink& line, FoundInputs& found) {
+    ForEachInputLine(content,
+                     [&](size_t, std::string_view text, FoldEncoding fold) { line(text, fold); });
+    found = {content.encoding, content.ends, content.like};
+    content = GroupContent{};  // its lines are in the pieces now: the memory goes to them
+    return true;
+  };
+  GroupPastMemory(source, r.budget, r.run, r.outcome);
+}
+
+// The content's lines grouped in a hash table by their keys, held against
+// the other lists, ordered and written.
+void GroupInMemory(const GroupRun& r, const GroupContent& content) {
+  const DedupChoices& choices = r.run.options.choices;
+  const ProgressMeter& meter = r.run.options.meter;
+  if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
+  GroupTable table(content.data, LineKeys(choices.matching).Folds());
+  const GroupCounts counts =
+      GroupContentLines(content, choices.matching, choices.order == OutputOrder::Last, table);
+  std::vector<bool> held;
+  if (!HoldAgainstOtherLists(r.run, r.ansiIsGbk, r.budget, content, table, held, r.outcome)) {
+    return;
+  }
+  std::vector<uint32_t> order = WrittenOrder(content.data, table, choices, content.ends.cut,
+                                             r.run.options.engine, FoldedApart(content));
+  KeepHeld(order, held);
+  if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
+  FillStats(content, choices, table, counts, order.size(), r.outcome.stats);
+
+  OutputStage stage(r.run, content.like, content.encoding, content.ends.written, r.outcome);
+  OutputFile* removed = nullptr;
+  if (!BeginOutput(stage, counts.lines, order.size(), choices.removedPath, removed)) return;
+  const auto& groups = table.Groups();
+  if (stage.AskMode() != 0) {
+    for (uint32_t g : order) {
+      const GroupTable::Group& group = groups[g];
+      AppendWritten(stage, choices.counts, group.copies,
+                    {content.data + group.at, static_cast<size_t>(group.length)});
+    }
+  }
+  if (removed) {
+    ForEachRemovedLine(
+        content, choices.matching, table,
+        [&](uint32_t g) { return held[g] && Passes(choices.filter, groups[g].copies); },
+        [&](std::string_view text) { removed->AppendLine(text); });
+  }
+  stage.Finish();
+}
+
 }  // namespace
 
 void RunGroups(const std::vector<std::string>& paths, const Job& job, uint64_t budget,
                DedupOutcome& outcome) {
   const DedupChoices& choices = job.options.choices;
-  const ProgressMeter& meter = job.options.meter;
   const bool ansiIsGbk = job.options.ansiIsGbk ? job.options.ansiIsGbk() : AnsiCodePageIsGbk();
   if (!CheckOtherLists(paths, job, outcome)) return;
   // Files whose bytes alone would take half the budget are read once, as a
@@ -133,22 +242,8 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, uint64_t b
   }
   const Job run{job.mode1Query, job.mode2Query, job.log, begun ? *begun : job.files,
                 job.options,    job.filePath};
-  const bool stream = known > budget / 2 || (begun && !begun->Ended());
-  // Other lists go through the same pieces, their keys dealt as the inputs' are.
-  auto others = [&](const FoundInputs& found, const OtherKeySink& key) {
-    return StreamOtherListKeys(run, ansiIsGbk, found.sides, budget, key, outcome);
-  };
-  if (stream) {
-    PastMemorySource source;
-    if (!choices.lists.empty()) source.others = others;
-    // Standard input or a pipe, whose end is not known, is taken as eight budgets more.
-    source.bytes = known + (standard ? budget * 8 : 0);
-    const size_t block = static_cast<size_t>(std::clamp<uint64_t>(budget / 8, 64, 16 << 20));
-    source.read = [&](const LineSink& line, FoundInputs& found) {
-      return StreamGroupLines(paths, run, ansiIsGbk, block, line, found, outcome);
-    };
-    return GroupPastMemory(source, budget, run, outcome);
-  }
+  const GroupRun r{paths, run, ansiIsGbk, budget, outcome};
+  if (known > budget / 2 || (begun && !begun->Ended())) return GroupStreamed(r, known, standard);
 
   GroupContent content;
   if (!ReadGroupContent(paths, run, ansiIsGbk, content, outcome)) return;
@@ -156,74 +251,15 @@ void RunGroups(const std::vector<std::string>& paths, const Job& job, uint64_t b
   auto headOf = [&](const std::string& path) {
     return begun ? begun->Head(path) : std::string_view{};
   };
+  if (GroupsBySort(choices) && GroupedBySort(r, content, headOf)) return;
   uint64_t streamedListBytes = 0;
   for (const OtherList& list : choices.lists) streamedListBytes += headOf(list.path).size();
-  // Keys that are the lines' bytes are grouped by the sort, when it fits with
-  // the other lists' sets of keys beside it. The lines are bounded by the
-  // bytes, and counted only when that bound does not fit.
-  if (GroupsBySort(choices)) {
-    uint64_t sorted = 0;
-    auto fits = [&](uint64_t lines) {
-      sorted = SortedGroupsCost(content.size, lines, choices);
-      return sorted <= budget &&
-             (choices.lists.empty() || SortedListsCost(run, ansiIsGbk, SidesOf(content), headOf,
-                                                       budget - sorted) <= budget - sorted);
-    };
-    if (fits(content.size + 1) || fits(LinesAtMost(content.View()))) {
-      if (choices.lists.empty()) return RunSortedGroups(content, run, budget, outcome);
-      SortedListHolds lists(run, content, outcome);
-      if (!lists.Read(ansiIsGbk, budget, sorted)) return;
-      return RunSortedGroups(content, run, budget, outcome, &lists);
-    }
-  }
-  // A content that is read but whose groups may not fit goes to pieces on
-  // disk from memory.
   if (InMemoryGroupCost(content.size, LinesAtMost(content.View()), choices) + OtherListBytes(run) +
           streamedListBytes >
       budget) {
-    PastMemorySource source;
-    if (!choices.lists.empty()) source.others = others;
-    source.bytes = content.size;
-    source.read = [&](const LineSink& line, FoundInputs& found) {
-      ForEachInputLine(content,
-                       [&](size_t, std::string_view text, FoldEncoding fold) { line(text, fold); });
-      found = {content.encoding, content.ends, content.like};
-      content = GroupContent{};  // its lines are in the pieces now: the memory goes to them
-      return true;
-    };
-    return GroupPastMemory(source, budget, run, outcome);
+    return GroupPiecesFromMemory(r, content);
   }
-
-  if (meter) meter({DedupProgress::Phase::Sorting, 0, 1});
-  GroupTable table(content.data, LineKeys(choices.matching).Folds());
-  const GroupCounts counts =
-      GroupContentLines(content, choices.matching, choices.order == OutputOrder::Last, table);
-  std::vector<bool> held;
-  if (!HoldAgainstOtherLists(run, ansiIsGbk, budget, content, table, held, outcome)) return;
-  std::vector<uint32_t> order = WrittenOrder(content.data, table, choices, content.ends.cut,
-                                             job.options.engine, FoldedApart(content));
-  KeepHeld(order, held);
-  if (meter) meter({DedupProgress::Phase::Sorting, 1, 1});
-  FillStats(content, choices, table, counts, order.size(), outcome.stats);
-
-  OutputStage stage(run, content.like, content.encoding, content.ends.written, outcome);
-  OutputFile* removed = nullptr;
-  if (!BeginOutput(stage, counts.lines, order.size(), choices.removedPath, removed)) return;
-  const auto& groups = table.Groups();
-  if (stage.AskMode() != 0) {
-    for (uint32_t g : order) {
-      const GroupTable::Group& group = groups[g];
-      AppendWritten(stage, choices.counts, group.copies,
-                    {content.data + group.at, static_cast<size_t>(group.length)});
-    }
-  }
-  if (removed) {
-    ForEachRemovedLine(
-        content, choices.matching, table,
-        [&](uint32_t g) { return held[g] && Passes(choices.filter, groups[g].copies); },
-        [&](std::string_view text) { removed->AppendLine(text); });
-  }
-  stage.Finish();
+  GroupInMemory(r, content);
 }
 
 }  // namespace chenglan
