@@ -26,4 +26,21 @@ mkdir -p "$(dirname "$prefix")"
     touch "$prefix/.no-crash-dialog"
   fi
 ) 9>"$prefix.lock"
-exec "$loader" "$@"
+# A program driven through the display (CHENGLAN_WINE_EXEC set) is the loader
+# itself, so that its process id is that of its windows and a kill reaches it.
+if [ -n "${CHENGLAN_WINE_EXEC:-}" ]; then exec "$loader" "$@"; fi
+# Wine 8 at times gives a program that crashed the exit status 0 (with or
+# without its debugger): the crash's own line on standard error then fails the
+# run. Standard error is held in a file and passed on when the program ends.
+errors=$(mktemp)
+set +e
+"$loader" "$@" 2>"$errors"
+status=$?
+set -e
+cat "$errors" >&2
+if [ "$status" -eq 0 ] && grep -q '^wine: Unhandled' "$errors"; then
+  echo "wine-run.sh: the program crashed, though Wine gave it the exit status 0" >&2
+  status=1
+fi
+rm -f "$errors"
+exit "$status"

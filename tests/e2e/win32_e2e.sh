@@ -63,7 +63,7 @@ printf 'b\r\na\r\nb\r\nc\r\n\r\nc' >"$input"
 expected=$'c\r\nb\r\na\r\n\r\n'
 output="${input}_已去除重复完毕.txt"
 
-"${emulator[@]}" "$program" >"$work/stdout" 2>"$work/stderr" &
+CHENGLAN_WINE_EXEC=1 "${emulator[@]}" "$program" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 
 window=$(wait_for 60 xdotool search --all --onlyvisible --pid "$pid" --name 'v1\.0') ||
@@ -111,7 +111,7 @@ mkdir "$work/big"
 big=$work/big/big.txt
 awk 'BEGIN { for (i = 1; i <= 8000000; i++) printf "%08x%08x\r\n", (i * 7919) % 2147483647, i }' >"$big"
 printf 'an earlier output\r\n' >"${big}_已去除重复完毕.txt"
-"${emulator[@]}" "$program" >"$work/stdout" 2>"$work/stderr" &
+CHENGLAN_WINE_EXEC=1 "${emulator[@]}" "$program" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 window=$(wait_for 60 xdotool search --all --onlyvisible --pid "$pid" --name 'v1\.0') ||
   fail "no window of the program appeared the second time"

@@ -36,17 +36,6 @@ bool HasRunFile(const testing::TempDir& dir) {
   return false;
 }
 
-// Whether the run's files are gone, waiting up to ten seconds: the system
-// removes them with the ended process's handles, which under load may come a
-// moment after the process is seen to end.
-bool RunFilesGone(const testing::TempDir& dir) {
-  for (int waited = 0; waited < 1000; ++waited) {
-    if (!HasRunFile(dir)) return true;
-    Sleep(10);
-  }
-  return !HasRunFile(dir);
-}
-
 struct Started {
   PROCESS_INFORMATION info{};
   bool ok = false;
@@ -74,10 +63,24 @@ struct Started {
   }
 };
 
-// Waits until the run has its file in dir; false when it ended first.
+// Whether a file of the run in dir holds bytes: the run writes it, and has
+// marked it to go with its last handle (which it does between creating it
+// and its first write).
+bool HasWrittenRunFile(const testing::TempDir& dir) {
+  for (const auto& name : testing::NamesIn(dir.Dir())) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (IsRunFile(name) &&
+        GetFileAttributesExA((dir.Dir() / name).string().c_str(), GetFileExInfoStandard, &data) &&
+        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0))
+      return true;
+  }
+  return false;
+}
+
+// Waits until the run writes its file in dir; false when it ended first.
 bool WaitForRunFile(const Started& run, const testing::TempDir& dir) {
   while (run.Running()) {
-    if (HasRunFile(dir)) return true;
+    if (HasWrittenRunFile(dir)) return true;
     Sleep(1);
   }
   return false;
@@ -107,7 +110,7 @@ TEST(WindowsEndings, TerminateProcessWhileTheRunWritesLeavesNoFile) {
       if (!struck) continue;
       ASSERT_TRUE(TerminateProcess(run.info.hProcess, 1));
       EXPECT_EQ(run.ExitCode(), 1u);
-      EXPECT_TRUE(RunFilesGone(dir)) << "the system removed the file with the process";
+      EXPECT_FALSE(HasRunFile(dir)) << "the system removed the file with the process";
       EXPECT_EQ(testing::ReadFile(out), "an earlier output\r\n");
     }
     EXPECT_TRUE(struck) << "the write was never caught under way";

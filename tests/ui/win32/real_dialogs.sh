@@ -80,7 +80,7 @@ run_case() {
   local name=$1 title=$2 expected=$3 answer=$4
   shift 4
   local result="$work/$name.result"
-  "${emulator[@]}" "$program" "$@" "$(windows_path "$result")" >"$work/$name.log" 2>&1 &
+  CHENGLAN_WINE_EXEC=1 "${emulator[@]}" "$program" "$@" "$(windows_path "$result")" >"$work/$name.log" 2>&1 &
   pid=$!
 
   # The first start of Wine makes its prefix, which takes a while.
