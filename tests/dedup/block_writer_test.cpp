@@ -56,6 +56,42 @@ TEST(BlockWriter, WritesEveryLineInOrderInBlocks) {
   }
 }
 
+// A block starts small and grows to its full size: lines, parts of lines,
+// numbers and lines longer than the small block, appended across each
+// growth, come out whole and in order, in writes of at most the full size.
+TEST(BlockWriter, BlocksGrowingToTheirFullSizeKeepWhatTheyHold) {
+  constexpr size_t kFull = size_t{1} << 20;
+  RecordingFile file;
+  std::string expected;
+  {
+    BlockWriter out(file, LineEnd::Lf, kFull);
+    for (int i = 0; i < 40000; ++i) {
+      const std::string text = "line " + std::to_string(i);
+      if (i % 1000 == 7) {
+        const std::string longer(70000 + static_cast<size_t>(i), 'a' + static_cast<char>(i % 26));
+        out.AppendLine(longer);
+        expected += longer + "\n";
+      } else if (i % 3 == 0) {
+        out.AppendNumber(static_cast<uint64_t>(i), '\t');
+        out.AppendPart("part ");
+        out.AppendLine(text);
+        expected += std::to_string(i) + "\tpart " + text + "\n";
+      } else {
+        out.AppendLine(text);
+        expected += text + "\n";
+      }
+    }
+    EXPECT_TRUE(out.Finish());
+  }
+  // Compared whole, not printed: megabytes.
+  const std::string all = file.All();
+  EXPECT_TRUE(all == expected) << all.size() << " bytes written, " << expected.size()
+                               << " expected";
+  for (const auto& w : file.writes) {
+    EXPECT_LE(w.size(), kFull + 80000) << "a block, or one line longer than the rest of one";
+  }
+}
+
 // Lines given as texts that end at their first NUL, with bytes after it as an
 // engine's content has them, and numbers before them: the same bytes as lines
 // given with their lengths, in blocks of every size near the lines'.
